@@ -1,0 +1,33 @@
+// Translation of assembled vertex-shader tokens (gfx/shader_tokens.h) into
+// ARB_vertex_program text for glProgramStringARB.
+//
+// Register mapping: cN -> program.env[N] (shared by every program, so constants
+// persist across shader changes), vN -> vertex.attrib[N], rN -> temporaries,
+// oPos / oD0 / oD1 / oTn / oFog / oPts -> result.*. The program converts the
+// clip depth 0..w of the token form into GL's -w..w, passes texture coordinates
+// as (u, v, 0, 1), and writes white to the colour when the shader does not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "os/types.h"
+
+namespace gfx {
+
+struct TranslatedShader {
+  std::string text;                  // "!!ARBvp1.0 ... END"
+  bool writesFog = false;            // oFog written: fog takes the factor from the vertex
+  bool writesPointSize = false;      // oPts written
+  std::uint32_t inputMask = 0;       // bit n: vN is read
+  std::uint32_t texCoordMask = 0;    // bit n: oTn is written
+};
+
+// Reads at most `count` words of `tokens` (the program ends at its end token).
+// Returns os::kOk and fills *out, or os::kFail with a reason in *error (when
+// error is not null). out must not be null.
+os::Result TranslateVertexShader(const std::uint32_t* tokens, std::size_t count,
+                                 TranslatedShader* out, std::string* error);
+
+}  // namespace gfx

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "os/types.h"
+#include "platform/os/types.h"
 
 namespace gfx {
 

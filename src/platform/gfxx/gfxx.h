@@ -14,6 +14,6 @@
 // shaders; shader versions other than vs.1.0 and vs.1.1.
 #pragma once
 
-#include "gfxx/buffer.h"
-#include "gfxx/math.h"
-#include "gfxx/vs_assembler.h"
+#include "platform/gfxx/buffer.h"
+#include "platform/gfxx/math.h"
+#include "platform/gfxx/vs_assembler.h"

@@ -5,7 +5,7 @@
 // and returns `out` (or null where noted), and `out` may alias any input.
 #pragma once
 
-#include "gfx/types.h"
+#include "platform/gfx/types.h"
 
 namespace gfxx {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gfxx/buffer.h"
-#include "os/types.h"
+#include "platform/gfxx/buffer.h"
+#include "platform/os/types.h"
 
 namespace gfxx {
 

@@ -1,0 +1,108 @@
+// The game's application class: fills the framework's hooks and owns every pool
+// of the program (fonts, sprites, cursor sprites, media pool, scene objects) for
+// the whole run. Application is its one instance.
+#pragma once
+
+#include <cstdint>
+
+#include "app/app_framework.h"
+#include "scene/scene_object.h"
+
+class BitmapFont;
+class Sprite;
+class MeshObject;
+struct ShadowVolumeBuffer;
+
+constexpr int FontCount = 3;
+constexpr int SpriteCount = 2000;     // also "no sprite"
+constexpr int CursorSpriteCount = 2;
+constexpr int MeshPoolSize = 1000;    // also "not found"
+constexpr int SceneObjectCount = 10000;  // also "not found"
+
+class GameApp : public AppFramework {
+ public:
+  GameApp();
+
+  os::Result OnCheckDevice(const gfx::Caps* caps, std::uint32_t behaviourFlags,
+                           gfx::Format format) override;
+  os::Result OnStartup() override;
+  os::Result OnDeviceCreated() override;
+  os::Result OnDeviceRestored() override;
+  os::Result OnUpdate() override;
+  os::Result OnDraw() override;
+  os::Result OnDeviceLost() override;
+  os::Result OnDeviceDestroyed() override;
+  os::Result OnShutdown() override;
+  os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
+                            os::LParam lParam) override;
+
+  // Window messages, cursor and picking.
+  void TrackMouse();
+  void SelectCursor(std::int32_t index);
+  os::Result CreateCursorSprites();
+  std::int32_t PickSpriteAtMouse();
+  std::int32_t ListSpritesAtMouse(std::int32_t* outList, std::int32_t capacity);
+
+  // Services of the frame drawing.
+  os::Result SetViewportMode(std::int32_t mode);
+  os::Result ReleaseAllSprites();
+  os::Result ShowFullScreenPicture(const char* imageFile);
+  os::Result ShowFullScreenPictureFrom(const char* imageFile, std::uint8_t fromPool);
+  os::Result DrawVisibleSprites();
+
+  // Media pool (defined with the media pool).
+  os::Result ReleaseMeshPool();
+  os::Result UploadMeshPart(std::int32_t index, std::uint8_t force, std::int32_t level);
+  os::Result UploadMesh(std::int32_t index, std::uint8_t force);
+  os::Result UploadSceneObjectMesh(std::int32_t sceneIndex, std::uint8_t force);
+  os::Result UploadSceneObjectMeshPart(std::int32_t sceneIndex, std::uint8_t force,
+                                       std::int32_t level);
+  std::int32_t PlaceUnit(std::int32_t kind);
+
+  // Sprite pass (defined with the sprites).
+  os::Result DrawScreenSprites();
+
+  // Asset lists (defined with the loading screen).
+  os::Result LoadAssetList(const char* listFile, std::uint8_t countOnly);
+
+  // 3D scene (defined with the scene renderer and the shadows).
+  os::Result DrawScene();
+  os::Result DrawWorldSprites();
+  void QueueSceneObjectDraw(std::int32_t index);
+  os::Result DrawQueuedObjects();
+  os::Result DrawSceneObject(SceneObject* object);
+  os::Result RenderShadowVolume();
+  os::Result DarkenShadowedPixels();
+
+  os::Cursor* handCursor;
+  os::Cursor* arrowCursor;
+  std::uint32_t objectsDrawn;
+  std::uint32_t polygonsDrawn;
+  BitmapFont* fonts[FontCount];
+  Sprite* sprites[SpriteCount];
+  Sprite* cursorSprites[CursorSpriteCount];
+  std::int32_t currentCursor;
+  gfx::Matrix viewMatrix;
+  gfx::Matrix projectionMatrix;
+  MeshObject* meshPool[MeshPoolSize];
+  std::int32_t meshPoolCount;
+  SceneObject sceneObjects[SceneObjectCount];
+  std::uint8_t hasSecondTextureStage;
+  std::uint8_t hasStencil;
+  gfx::Format depthFormat;
+  ShadowVolumeBuffer* shadowVolume;
+  gfx::VertexBuffer* screenQuad;
+  std::int32_t loadTotal;
+  std::uint8_t loadDone;
+  std::int32_t loadProgress;
+  std::int32_t listsRemaining;
+  std::uint8_t loadGo;
+};
+
+extern GameApp Application;
+
+// Frame timing and drawing globals.
+extern float FrameFactor;  // elapsed seconds / 0.04
+extern float GameClock;    // seconds since the lander game started
+extern gfx::Viewport ScreenViewport;
+extern std::uint32_t ClearColour;

@@ -1,0 +1,5 @@
+#include "game/options.h"
+
+OptionsBlock Options{};
+
+void InitOptions() {}

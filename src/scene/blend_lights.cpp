@@ -1,0 +1,4 @@
+#include "scene/blend_lights.h"
+
+void SetBlendMode(gfx::Device*, const gfx::Caps*, BlendMode) {}
+void InitSceneLights() {}

@@ -1,0 +1,3 @@
+#include "scene/logo_screen.h"
+
+void EnterLogoScreen() {}

@@ -1,0 +1,4 @@
+// The logo intro and title screen.
+#pragma once
+
+void EnterLogoScreen();

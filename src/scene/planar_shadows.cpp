@@ -1,0 +1,3 @@
+#include "scene/planar_shadows.h"
+
+void FreeShadowScratch() {}

@@ -1,0 +1,4 @@
+// Planar shadows.
+#pragma once
+
+void FreeShadowScratch();

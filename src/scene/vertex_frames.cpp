@@ -1,0 +1,3 @@
+#include "scene/vertex_frames.h"
+
+void FreeAllVertexFrames() {}

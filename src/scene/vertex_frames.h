@@ -1,0 +1,4 @@
+// Vertex-frame sets.
+#pragma once
+
+void FreeAllVertexFrames();

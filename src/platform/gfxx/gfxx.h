@@ -16,4 +16,7 @@
 
 #include "platform/gfxx/buffer.h"
 #include "platform/gfxx/math.h"
+#include "platform/gfxx/mesh.h"
+#include "platform/gfxx/texture.h"
 #include "platform/gfxx/vs_assembler.h"
+#include "platform/gfxx/xfile.h"

@@ -1,0 +1,41 @@
+// Textures: the device's size requirements, and textures made from picture files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/gfx.h"
+
+namespace gfxx {
+
+// Adjusts a wanted texture to what the device accepts: sizes of 0 become 1, powers of two
+// when the device needs them, square when it needs that, clamped to its maxima; levels 0
+// means the full chain, others are cut to it (1 without mipmaps). The formats the device
+// offers stay as asked. Any argument may be null.
+os::Result CheckTextureRequirements(gfx::Device* device, std::uint32_t* width,
+                                    std::uint32_t* height, std::uint32_t* levels,
+                                    std::uint32_t usage, gfx::Format* format, gfx::Pool pool);
+
+// A decoded picture: 0xAARRGGBB pixels, top row first.
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool hasAlpha = false;
+  std::vector<std::uint32_t> pixels;
+};
+
+constexpr std::uint32_t kMaxImageSide = 16384;
+
+// TGA (colour-mapped, true colour, grey; raw or run-length), JPEG, PNG and BMP, told apart
+// by their content. kFail for anything else or broken data; never reads outside the block.
+os::Result DecodeImage(const std::uint8_t* data, std::size_t size, Image* out);
+os::Result DecodeImageFile(const char* file, Image* out);
+
+// A managed A8R8G8B8 texture with a full mipmap chain from a picture file (program name,
+// backslashes allowed). The picture always spans texture coordinates 0..1: resampled when
+// the device needs another size. gfx::kNotFound when the file is missing, kFail when it
+// cannot be decoded or the texture cannot be made.
+os::Result CreateTextureFromFile(gfx::Device* device, const char* file, gfx::Texture** out);
+
+}  // namespace gfxx

@@ -1,0 +1,24 @@
+// The game's five shader sources, kept with the tests as known-good input.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vstest {
+
+inline const char* const kGameShaders[] = {"membrane.nvv", "stand.nvv", "halo1.nvv", "morph.nvv",
+                                           "fishm.nvv"};
+
+inline std::string ShaderPath(const std::string& name) {
+  return std::string(QUARVEND_SOURCE_DIR) + "/tests/vs/shaders/" + name;
+}
+
+inline std::string ReadShader(const std::string& name) {
+  std::ifstream in(ShaderPath(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace vstest

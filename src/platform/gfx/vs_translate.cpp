@@ -1,8 +1,8 @@
 #include "platform/gfx/vs_translate.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -259,8 +259,8 @@ class Translator {
 
   static std::string Number(float v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    std::string s = buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, v);  // shortest form that reads back exactly
+    std::string s(buf, res.ptr);
     if (s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;
   }

@@ -1,0 +1,63 @@
+// Inside the engine: the converted sound of a WAV segment, the limiter on the final
+// mix and the process-wide output that drives every performance not in manual mode.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/music/music.h"
+#include "platform/music/wav_reader.h"
+
+namespace music {
+
+constexpr std::uint32_t kMixBlock = 64;         // frames mixed between MIDI event checks
+constexpr double kAlmostEndLead = 0.25;         // seconds before the final end
+constexpr std::size_t kNotificationLimit = 1024;  // start, loop and almost-end beyond this are dropped
+
+struct WaveData {
+  std::uint32_t rate = 0;
+  std::uint64_t frames = 0;
+  std::vector<float> stereo;  // frames * 2
+};
+
+// Resamples (cubic Hermite) and spreads mono onto both sides.
+std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t rate);
+
+// Frames of the source at the given rate, rounded up.
+std::uint64_t ConvertedFrames(std::uint64_t frames, std::uint32_t from, std::uint32_t to);
+
+// Hundredths of a decibel to a linear gain; -9600 and below is silence.
+float LevelToGain(double level);
+
+// Peak limiter with instant attack: its output never goes beyond the threshold.
+class Limiter {
+ public:
+  void SetRate(std::uint32_t rate);
+  void Process(float* stereo, std::uint32_t frames);
+
+ private:
+  float envelope_ = 0.0f;
+  float release_ = 0.9998f;
+  static constexpr float kThreshold = 0.98f;
+};
+
+class PerformanceImpl;
+
+// The process-wide sound output: an SDL device, or a clock thread when no device
+// opens, summing every attached performance.
+class Output {
+ public:
+  static Output& Get();
+  // Joins the running output or starts one; *rate becomes the output's rate.
+  bool Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t* rate);
+  void Detach(PerformanceImpl* performance);
+  void Mix(float* stereo, std::uint32_t frames);
+
+ private:
+  struct State;
+  State* state_ = nullptr;
+  Output();
+};
+
+}  // namespace music

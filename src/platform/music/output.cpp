@@ -1,0 +1,164 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/music/engine.h"
+#include "platform/music/host.h"
+#include "platform/music/performance.h"
+
+namespace music {
+
+void Limiter::SetRate(std::uint32_t rate) {
+  // Recovers by about 60 dB a second.
+  release_ = float(std::exp(-1.0 / (0.15 * double(rate ? rate : 48000))));
+}
+
+void Limiter::Process(float* stereo, std::uint32_t frames) {
+  float env = envelope_;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    float& l = stereo[2 * i];
+    float& r = stereo[2 * i + 1];
+    if (!std::isfinite(l)) l = 0.0f;
+    if (!std::isfinite(r)) r = 0.0f;
+    const float peak = std::max(std::fabs(l), std::fabs(r));
+    env = std::max(peak, env * release_);
+    if (env > kThreshold) {
+      const float g = kThreshold / env;
+      l *= g;
+      r *= g;
+    }
+  }
+  envelope_ = env < 1e-9f ? 0.0f : env;
+}
+
+struct Output::State {
+  std::mutex mutex;
+  std::vector<PerformanceImpl*> performances;
+  bool running = false;
+  std::uint32_t rate = 48000;
+  SDL_AudioDeviceID device = 0;
+  std::thread clock;
+  std::atomic<bool> clockRunning{false};
+  Limiter limiter;
+};
+
+Output::Output() : state_(new State) {}
+
+Output& Output::Get() {
+  // Never destroyed: performances left open at exit keep a valid output.
+  static Output* output = new Output;
+  return *output;
+}
+
+namespace {
+
+void DeviceCallback(void* user, Uint8* stream, int length) {
+  static_cast<Output*>(user)->Mix(reinterpret_cast<float*>(stream), std::uint32_t(length) / 8);
+}
+
+}  // namespace
+
+bool Output::Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t* rate) {
+  State& s = *state_;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.running) {
+      *rate = s.rate;
+      s.performances.push_back(performance);
+      return true;
+    }
+  }
+  s.rate = *rate;
+  s.limiter.SetRate(s.rate);
+  bool opened = false;
+  if (mode == OutputMode::Device) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      host::Debug("music: no sound output (%s); mixing on a clock", SDL_GetError());
+    } else {
+      SDL_AudioSpec want{};
+      want.freq = int(s.rate);
+      want.format = AUDIO_F32SYS;
+      want.channels = 2;
+      want.samples = 1024;
+      want.callback = DeviceCallback;
+      want.userdata = this;
+      SDL_AudioSpec have{};
+      s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (s.device == 0) {
+        host::Debug("music: no sound device (%s); mixing on a clock", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      } else {
+        opened = true;
+      }
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.performances.push_back(performance);
+    s.running = true;
+  }
+  if (opened) {
+    SDL_PauseAudioDevice(s.device, 0);
+  } else {
+    s.clockRunning = true;
+    s.clock = std::thread([this] {
+      State& st = *state_;
+      std::vector<float> scratch(2 * 1024);
+      const auto start = std::chrono::steady_clock::now();
+      std::uint64_t done = 0;
+      while (st.clockRunning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::uint64_t due = std::uint64_t(elapsed * st.rate);
+        if (due > done + st.rate) done = due - st.rate;  // after a stall, catch up one second at most
+        while (done < due && st.clockRunning) {
+          const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(1024, due - done));
+          Mix(scratch.data(), n);
+          done += n;
+        }
+      }
+    });
+  }
+  *rate = s.rate;
+  return true;
+}
+
+void Output::Detach(PerformanceImpl* performance) {
+  State& s = *state_;
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = std::find(s.performances.begin(), s.performances.end(), performance);
+    if (it == s.performances.end()) return;
+    s.performances.erase(it);
+    last = s.performances.empty();
+    if (last) s.running = false;
+  }
+  if (!last) return;
+  if (s.device) {
+    SDL_CloseAudioDevice(s.device);
+    s.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (s.clock.joinable()) {
+    s.clockRunning = false;
+    s.clock.join();
+  }
+}
+
+void Output::Mix(float* stereo, std::uint32_t frames) {
+  State& s = *state_;
+  std::memset(stereo, 0, sizeof(float) * 2 * frames);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (PerformanceImpl* p : s.performances) p->MixAdd(stereo, frames);
+  s.limiter.Process(stereo, frames);
+}
+
+}  // namespace music

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "music/sound_fixtures.h"
+#include "platform/music/music.h"
+
+using namespace fixtures;
+using music::NotificationOption;
+
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+
+struct Timed {
+  NotificationOption option;
+  double seconds;
+};
+
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(music::OutputMode::Manual); }
+
+  void TearDown() override { Close(); }
+
+  void Open(music::OutputMode mode) {
+    event = music::CreateEvent();
+    ASSERT_EQ(music::CreatePerformance(&perf), music::kOk);
+    ASSERT_EQ(music::CreateLoader(&loader), music::kOk);
+    perf->AddNotificationType(music::NotificationSegment);
+    perf->SetNotificationHandle(event, 0);
+    const music::AudioConfig config{mode, kRate};
+    ASSERT_EQ(perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll), music::kOk);
+    ASSERT_EQ(perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path), music::kOk);
+  }
+
+  void Close() {
+    for (music::Segment* s : segments) s->Release();
+    segments.clear();
+    if (perf) perf->CloseDown();
+    if (loader) loader->Release();
+    if (perf) perf->Release();
+    if (path) path->Release();
+    loader = nullptr;
+    perf = nullptr;
+    path = nullptr;
+    music::CloseEvent(event);
+    event = nullptr;
+  }
+
+  music::Segment* Load(const Bytes& file, bool download = true) {
+    music::Segment* s = nullptr;
+    EXPECT_EQ(loader->LoadObjectFromMemory(file.data(), file.size(), &s), music::kOk);
+    if (!s) return nullptr;
+    segments.push_back(s);
+    if (download) {
+      EXPECT_GE(s->Download(path), 0);
+    }
+    return s;
+  }
+
+  void Play(music::Segment* s, bool secondary = true) {
+    ASSERT_EQ(perf->PlaySegmentEx(s, secondary ? music::PlaySecondary : music::PlayDefault, 0, path), music::kOk);
+    playedAt = clock;
+  }
+
+  // Renders in 10 ms pieces, noting when each notification is taken.
+  std::vector<float> Render(double seconds, std::vector<Timed>* notes = nullptr) {
+    const std::uint32_t piece = kRate / 100;
+    const auto frames = std::uint32_t(std::lround(seconds * kRate));
+    std::vector<float> out(std::size_t(frames) * 2);
+    for (std::uint32_t done = 0; done < frames; done += piece) {
+      const std::uint32_t n = std::min(piece, frames - done);
+      perf->Render(out.data() + std::size_t(done) * 2, n);
+      clock += double(n) / kRate;
+      music::Notification note;
+      while (perf->GetNotification(&note) == music::kOk) {
+        if (notes) notes->push_back({note.option, clock - playedAt});
+        if (note.segment) note.segment->Release();
+      }
+    }
+    return out;
+  }
+
+  static std::vector<NotificationOption> Options(const std::vector<Timed>& notes) {
+    std::vector<NotificationOption> out;
+    for (const Timed& t : notes) out.push_back(t.option);
+    return out;
+  }
+
+  // RMS of the left side between two times of a rendered buffer.
+  static double RmsBetween(const std::vector<float>& s, double from, double to) {
+    return Rms(s, std::size_t(from * kRate) * 2, std::size_t(to * kRate) * 2);
+  }
+
+  music::Event* event = nullptr;
+  music::Performance* perf = nullptr;
+  music::Loader* loader = nullptr;
+  music::AudioPath* path = nullptr;
+  std::vector<music::Segment*> segments;
+  double clock = 0.0;     // seconds rendered
+  double playedAt = 0.0;  // clock at the last Play
+};
+
+const double kSineRms = 0.5 / std::sqrt(2.0);
+
+TEST_F(Engine, WavPlaysOnceWithStartAlmostEndAndEnd) {
+  music::Segment* s = Load(SineWav(kRate, 1, 0.5, 440.0, 0.5));
+  EXPECT_EQ(RmsBetween(Render(0.1), 0, 0.1), 0.0);  // silence before play
+  EXPECT_FALSE(event->Wait(0));
+
+  Play(s);
+  EXPECT_EQ(perf->IsPlaying(s), music::kOk);
+  std::vector<Timed> notes;
+  const std::vector<float> out = Render(0.7, &notes);
+  EXPECT_NEAR(RmsBetween(out, 0.0, 0.49), kSineRms, 0.01);
+  EXPECT_EQ(RmsBetween(out, 0.51, 0.7), 0.0);
+  EXPECT_TRUE(event->Wait(0));
+  EXPECT_FALSE(event->Wait(0));  // auto-reset
+  ASSERT_EQ(Options(notes), (std::vector<NotificationOption>{music::NotifySegmentStart, music::NotifySegmentAlmostEnd,
+                                                             music::NotifySegmentEnd}));
+  EXPECT_NEAR(notes[1].seconds, 0.5 - 0.25, 0.011);
+  EXPECT_NEAR(notes[2].seconds, 0.5, 0.011);
+  EXPECT_EQ(perf->IsPlaying(s), music::kFalse);
+}
+
+TEST_F(Engine, RepeatsPlayAgainAndInfiniteLoopsUntilStopped) {
+  music::Segment* s = Load(SineWav(kRate, 2, 0.2, 300.0, 0.5));
+  s->SetRepeats(2);
+  Play(s);
+  std::vector<Timed> notes;
+  std::vector<float> out = Render(0.8, &notes);
+  EXPECT_NEAR(RmsBetween(out, 0.0, 0.59), kSineRms, 0.01);
+  EXPECT_EQ(RmsBetween(out, 0.61, 0.8), 0.0);
+  EXPECT_EQ(Options(notes), (std::vector<NotificationOption>{music::NotifySegmentStart, music::NotifySegmentLoop,
+                                                             music::NotifySegmentLoop, music::NotifySegmentAlmostEnd,
+                                                             music::NotifySegmentEnd}));
+
+  s->SetRepeats(music::RepeatInfinite);
+  Play(s);
+  notes.clear();
+  out = Render(2.0, &notes);
+  EXPECT_NEAR(RmsBetween(out, 1.8, 2.0), kSineRms, 0.01);  // ten lengths on
+  for (const Timed& t : notes) EXPECT_NE(t.option, music::NotifySegmentAlmostEnd);
+  EXPECT_EQ(perf->StopEx(s, 0, 0), music::kOk);
+  notes.clear();
+  out = Render(0.1, &notes);
+  EXPECT_EQ(Rms(out), 0.0);
+  EXPECT_EQ(Options(notes), std::vector<NotificationOption>{music::NotifySegmentAbort});
+}
+
+TEST_F(Engine, PrimaryReplacesPrimaryAndSecondariesLayer) {
+  music::Segment* a = Load(SineWav(kRate, 1, 1.0, 440.0, 0.25));
+  music::Segment* b = Load(SineWav(kRate, 1, 1.0, 440.0, 0.25));
+  Play(a, false);
+  Render(0.1);
+  std::vector<Timed> notes;
+  Play(b, false);
+  EXPECT_EQ(perf->InstanceCount(a), 0u);
+  Render(0.05, &notes);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes[0].option, music::NotifySegmentAbort);
+  perf->Stop(nullptr, 0, 0);
+
+  Play(a);
+  Play(a);
+  EXPECT_EQ(perf->InstanceCount(a), 2u);
+  const std::vector<float> out = Render(0.5);
+  EXPECT_NEAR(RmsBetween(out, 0.0, 0.5), 2 * 0.25 / std::sqrt(2.0), 0.01);  // in phase: twice the level
+}
+
+TEST_F(Engine, PathVolumeIsInHundredthsOfADecibel) {
+  music::Segment* s = Load(SineWav(kRate, 1, 0.3, 440.0, 0.5));
+  for (std::int32_t level : {0, -600, -2500, 300}) {
+    SCOPED_TRACE(level);
+    path->SetVolume(level, 0);
+    Play(s);
+    const std::vector<float> out = Render(0.3);
+    const double expected = kSineRms * std::pow(10.0, std::min(level, 0) / 2000.0);
+    EXPECT_NEAR(RmsBetween(out, 0.01, 0.29), expected, expected * 0.02);
+  }
+  // A ramp from 0 to -2000 over a second is half way (-10 dB) after half a second.
+  path->SetVolume(0, 0);
+  s->SetRepeats(music::RepeatInfinite);
+  Play(s);
+  path->SetVolume(-2000, 1000);
+  const std::vector<float> out = Render(1.5);
+  EXPECT_NEAR(RmsBetween(out, 0.49, 0.51), kSineRms * std::pow(10.0, -0.5), 0.01);
+  EXPECT_NEAR(RmsBetween(out, 1.2, 1.5), kSineRms * 0.1, 0.005);
+  EXPECT_EQ(path->Volume(), -2000);
+}
+
+TEST_F(Engine, ResamplesOtherRatesAndBitDepths) {
+  struct Case {
+    std::uint32_t rate;
+    std::uint16_t bits;
+  };
+  for (const Case c : {Case{22050, 16}, Case{11025, 8}, Case{44100, 16}, Case{96000, 16}}) {
+    SCOPED_TRACE(c.rate);
+    Bytes data;
+    const auto frames = std::uint32_t(c.rate * 0.5);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const double v = 0.5 * std::sin(2.0 * M_PI * 440.0 * i / c.rate);
+      if (c.bits == 8)
+        data.push_back(std::uint8_t(std::lround(128 + 127 * v)));
+      else
+        Put16(data, std::uint16_t(std::int16_t(std::lround(32767 * v))));
+    }
+    music::Segment* s = Load(Wav({1, 1, c.rate, c.bits}, data));
+    Play(s);
+    const std::vector<float> out = Render(0.6);
+    EXPECT_NEAR(RmsBetween(out, 0.0, 0.49), kSineRms, 0.015);
+    EXPECT_EQ(RmsBetween(out, 0.501, 0.6), 0.0);
+    int crossings = 0;
+    for (std::size_t i = 2; i < std::size_t(0.5 * kRate) * 2; i += 2)
+      if ((out[i - 2] < 0) != (out[i] < 0)) ++crossings;
+    EXPECT_NEAR(crossings, 440, 3);  // two per cycle over half a second
+  }
+}
+
+TEST_F(Engine, SegmentNotDownloadedKeepsItsTimeSilently) {
+  music::Segment* s = Load(SineWav(kRate, 1, 0.3, 440.0, 0.5), false);
+  Play(s);
+  std::vector<Timed> notes;
+  EXPECT_EQ(Rms(Render(0.5, &notes)), 0.0);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[2].option, music::NotifySegmentEnd);
+  EXPECT_NEAR(notes[2].seconds, 0.3, 0.011);
+}
+
+TEST_F(Engine, FullMixNeverPassesFullScale) {
+  music::Segment* s = Load(SineWav(kRate, 2, 0.5, 220.0, 1.0));
+  for (int i = 0; i < 10; ++i) Play(s);
+  const std::vector<float> out = Render(0.5);
+  EXPECT_LE(Peak(out), 1.0f);
+  EXPECT_GT(Rms(out), 0.5);
+}
+
+TEST_F(Engine, ZeroLengthSoundEndsAtOnceEvenWhenLooped) {
+  music::Segment* s = Load(Wav({1, 1, 8000, 16}, {}));
+  s->SetRepeats(music::RepeatInfinite);
+  Play(s);
+  std::vector<Timed> notes;
+  Render(0.05, &notes);
+  EXPECT_EQ(Options(notes).back(), music::NotifySegmentEnd);
+  EXPECT_EQ(perf->InstanceCount(nullptr), 0u);
+}
+
+bool HaveSoundFont() { return *music::CurrentSoundFont() != '\0'; }
+
+TEST_F(Engine, MidiTuneSoundsForItsLengthAndFollowsTheMasterTempo) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  music::Segment* s = Load(Tune(4));  // four quarters at 120 bpm: 2 s
+  ASSERT_EQ(s->MarkStandardMidi(), music::kOk);
+  EXPECT_DOUBLE_EQ(s->LengthSeconds(), 2.0);
+  Play(s);
+  std::vector<Timed> notes;
+  std::vector<float> out = Render(5.0, &notes);
+  EXPECT_GT(RmsBetween(out, 0.05, 1.9), 0.01);
+  EXPECT_LT(RmsBetween(out, 4.5, 5.0), 1e-4);  // the last note has died away
+  ASSERT_EQ(Options(notes).back(), music::NotifySegmentEnd);
+  EXPECT_NEAR(notes.back().seconds, 2.0, 0.011);
+
+  // With its tempo track off the tune follows the master tempo: 240 bpm halves it.
+  s->DisableTempoTrack();
+  perf->SetMasterTempo(240.0);
+  Play(s);
+  notes.clear();
+  out = Render(1.5, &notes);
+  EXPECT_GT(RmsBetween(out, 0.05, 0.9), 0.01);
+  ASSERT_EQ(Options(notes).back(), music::NotifySegmentEnd);
+  EXPECT_NEAR(notes.back().seconds, 1.0, 0.011);
+}
+
+TEST_F(Engine, MidiLoopsAndStops) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  music::Segment* s = Load(Tune(1));  // 0.5 s
+  s->SetRepeats(music::RepeatInfinite);
+  Play(s, false);
+  std::vector<float> out = Render(2.0);
+  EXPECT_GT(RmsBetween(out, 1.6, 1.9), 0.01);  // still sounding after three lengths
+  perf->StopEx(s, 0, 0);
+  Render(0.05);
+  out = Render(0.2);
+  EXPECT_LT(Rms(out), 1e-4);
+}
+
+TEST_F(Engine, WithoutSoundFontMidiIsSilentButTimed) {
+  Close();
+  music::SetSoundFontOverride("");
+  Open(music::OutputMode::Manual);
+  music::Segment* s = Load(Tune(2), false);
+  EXPECT_LT(s->Download(path), 0);
+  Play(s);
+  std::vector<Timed> notes;
+  EXPECT_EQ(Rms(Render(1.2, &notes)), 0.0);
+  music::SetSoundFontOverride(nullptr);
+  ASSERT_EQ(Options(notes).back(), music::NotifySegmentEnd);
+  EXPECT_NEAR(notes.back().seconds, 1.0, 0.011);
+}
+
+TEST_F(Engine, RunsOnItsOwnWithADeviceOrAClock) {
+  for (music::OutputMode mode : {music::OutputMode::Clock, music::OutputMode::Device}) {
+    SCOPED_TRACE(int(mode));
+    Close();
+    Open(mode);
+    EXPECT_EQ(perf->Render(nullptr, 0), music::kInvalidArg);
+    float buffer[2];
+    EXPECT_EQ(perf->Render(buffer, 1), music::kInvalidCall);
+    music::Segment* s = Load(SineWav(kRate, 1, 0.05, 440.0, 0.5));
+    Play(s);
+    bool ended = false;
+    for (int i = 0; i < 40 && !ended; ++i) {
+      if (!event->Wait(100)) continue;
+      music::Notification note;
+      while (perf->GetNotification(&note) == music::kOk) {
+        ended |= note.option == music::NotifySegmentEnd;
+        if (note.segment) note.segment->Release();
+      }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(perf->IsPlaying(s), music::kFalse);
+  }
+}
+
+TEST(Loader, FindsFilesByWindowsNamesAndRefusesBadOnes) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("music_loader_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "Wav");
+  ASSERT_TRUE(WriteFile((dir / "Wav" / "Bleep.WAV").string(), SineWav(8000, 1, 0.1, 440, 0.5)));
+  ASSERT_TRUE(WriteFile((dir / "Wav" / "tune.mid").string(), Tune(1)));
+  ASSERT_TRUE(WriteFile((dir / "Wav" / "junk.wav").string(), Bytes(100, 7)));
+  fs::create_directories(dir / "Wav" / "folder.wav");
+  music::Loader* loader = nullptr;
+  music::CreateLoader(&loader);
+  loader->SetSearchDirectory(dir.c_str(), false);
+  struct Case {
+    const char* name;
+    music::Result result;
+  };
+  for (const Case c : {Case{"wav\\bleep.wav", music::kOk}, Case{"WAV\\TUNE.MID", music::kOk},
+                       Case{"wav\\missing.wav", music::kNotFound}, Case{"wav\\junk.wav", music::kBadData},
+                       Case{"wav\\folder.wav", music::kNotFound}, Case{"wav\\bleep.wav\\x", music::kNotFound}}) {
+    SCOPED_TRACE(c.name);
+    music::Segment* s = nullptr;
+    EXPECT_EQ(loader->LoadObjectFromFile(c.name, &s), c.result);
+    EXPECT_EQ(s != nullptr, c.result == music::kOk);
+    if (s) s->Release();
+  }
+  loader->Release();
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "music/sound_fixtures.h"
+#include "platform/music/midi_reader.h"
+#include "platform/music/wav_reader.h"
+
+using namespace fixtures;
+
+namespace {
+
+struct WavCase {
+  const char* name;
+  WavFormat format;
+  Bytes data;
+  std::vector<float> expected;  // interleaved
+};
+
+TEST(WavReader, DecodesEachSampleFormat) {
+  const std::vector<WavCase> cases = {
+      {"8-bit mono", {1, 1, 22050, 8}, {0x00, 0x80, 0xFF}, {-1.0f, 0.0f, 127.0f / 128}},
+      {"16-bit stereo", {1, 2, 44100, 16}, {0x00, 0x80, 0xFF, 0x7F}, {-1.0f, 32767.0f / 32768}},
+      {"24-bit mono", {1, 1, 48000, 24}, {0x00, 0x00, 0xC0}, {-0.5f}},
+      {"32-bit mono", {1, 1, 48000, 32}, {0x00, 0x00, 0x00, 0x40}, {0.5f}},
+      {"float stereo", {3, 2, 48000, 32}, {0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x80, 0xBF}, {0.25f, -1.0f}},
+      {"extensible 16-bit", {1, 1, 32000, 16, true}, {0x00, 0x40}, {0.5f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    music::PcmData pcm;
+    std::string why;
+    const Bytes file = Wav(c.format, c.data);
+    ASSERT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why)) << why;
+    EXPECT_EQ(pcm.rate, c.format.rate);
+    EXPECT_EQ(pcm.channels, c.format.channels);
+    EXPECT_EQ(pcm.frames, c.expected.size() / c.format.channels);
+    ASSERT_EQ(pcm.samples.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_FLOAT_EQ(pcm.samples[i], c.expected[i]);
+  }
+}
+
+TEST(WavReader, SkipsOtherChunksAndOddPadding) {
+  Bytes file = Wav({1, 1, 8000, 8}, {0x80, 0xC0});
+  // An odd-sized chunk before "fmt ", padded to even length.
+  Bytes list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  file.insert(file.begin() + 12, list.begin(), list.end());
+  music::PcmData pcm;
+  std::string why;
+  ASSERT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why)) << why;
+  ASSERT_EQ(pcm.frames, 2u);
+  EXPECT_FLOAT_EQ(pcm.samples[1], 0.5f);
+}
+
+TEST(WavReader, RefusesBrokenFiles) {
+  const Bytes good = Wav({1, 1, 8000, 16}, Bytes(100, 0));
+  auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
+    Bytes b = good;
+    for (std::size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
+    return b;
+  };
+  struct Bad {
+    const char* name;
+    Bytes file;
+  };
+  const std::vector<Bad> cases = {
+      {"empty", {}},
+      {"not RIFF", Bytes(64, 'x')},
+      {"truncated data", Bytes(good.begin(), good.end() - 10)},
+      {"absurd data size", with(40, {0xF0, 0xFF, 0xFF, 0xFF})},
+      {"absurd format size", with(16, {0xFF, 0xFF, 0xFF, 0x7F})},
+      {"ADPCM", with(20, {2, 0})},
+      {"six channels", with(22, {6, 0})},
+      {"12-bit samples", with(34, {12, 0})},
+      {"block size mismatch", with(32, {7, 0})},
+      {"zero rate", with(24, {0, 0, 0, 0})},
+      {"no data chunk", Bytes(good.begin(), good.begin() + 36)},
+      {"no format chunk", Bytes{'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    music::PcmData pcm;
+    std::string why;
+    EXPECT_FALSE(music::ReadWav(c.file.data(), c.file.size(), &pcm, &why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(MidiReader, MergesTracksInTimeOrderWithTheTempoMap) {
+  // Track 0: tempo 120 bpm, then 60 bpm at tick 960. Track 1: notes with running status.
+  const Bytes conductor = Track({{0, TempoEvent(500000)}, {960, TempoEvent(1000000)}});
+  const Bytes notes = Track({{0, {0x90, 60, 100}}, {480, {64, 100}}, {480, {0x80, 60, 0}}, {960, {0x80, 64, 0}}});
+  const Bytes file = Smf(1, 480, {conductor, notes});
+  music::MidiSong song;
+  std::string why;
+  ASSERT_TRUE(music::ReadMidi(file.data(), file.size(), &song, &why)) << why;
+  ASSERT_EQ(song.events.size(), 4u);
+  EXPECT_EQ(song.events[1].tick, 480u);
+  EXPECT_EQ(song.events[1].status, 0x90);  // running status
+  EXPECT_EQ(song.events[1].data1, 64);
+  EXPECT_EQ(song.lengthTicks, 1920u);
+  ASSERT_EQ(song.tempo.size(), 2u);
+  EXPECT_DOUBLE_EQ(song.SecondsAt(std::uint64_t(960)), 1.0);
+  EXPECT_DOUBLE_EQ(song.LengthSeconds(), 3.0);  // 1 s at 120 bpm, then 2 s at 60 bpm
+  EXPECT_DOUBLE_EQ(song.TickAt(2.0), 1440.0);
+  EXPECT_DOUBLE_EQ(song.SecondsPerTickAt(100.0), 60.0 / (100.0 * 480));
+}
+
+TEST(MidiReader, ReadsRmidAndTimeCodeFiles) {
+  const Bytes smf = Smf(0, 0xE728, {Track({{0, {0x90, 60, 100}}, {1000, {0x80, 60, 0}}})});  // 25 fps x 40
+  Bytes rmid;
+  PutTag(rmid, "RIFF");
+  Put32(rmid, std::uint32_t(4 + 8 + smf.size()));
+  PutTag(rmid, "RMID");
+  PutTag(rmid, "data");
+  Put32(rmid, std::uint32_t(smf.size()));
+  rmid.insert(rmid.end(), smf.begin(), smf.end());
+  music::MidiSong song;
+  std::string why;
+  ASSERT_TRUE(music::ReadMidi(rmid.data(), rmid.size(), &song, &why)) << why;
+  EXPECT_DOUBLE_EQ(song.LengthSeconds(), 1.0);
+}
+
+TEST(MidiReader, RefusesBrokenFiles) {
+  const Bytes good = Tune(2);
+  auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
+    Bytes b = good;
+    for (std::size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
+    return b;
+  };
+  struct Bad {
+    const char* name;
+    Bytes file;
+  };
+  const std::vector<Bad> cases = {
+      {"empty", {}},
+      {"truncated track", Bytes(good.begin(), good.end() - 5)},
+      {"absurd track size", with(18, {0x7F, 0xFF, 0xFF, 0xFF})},
+      {"absurd header size", with(4, {0xFF, 0xFF, 0xFF, 0xFF})},
+      {"zero division", with(12, {0, 0})},
+      {"format 3", with(8, {0, 3})},
+      {"more tracks than present", with(10, {0, 2})},
+      {"data byte without status", Smf(0, 96, {Bytes{0x00, 0x40, 0x40}})},
+      {"delta time too long", Smf(0, 96, {Bytes{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}})},
+      {"meta event past its track", Smf(0, 96, {Bytes{0x00, 0xFF, 0x01, 0x7F, 'a'}})},
+      {"RMID without data", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    music::MidiSong song;
+    std::string why;
+    EXPECT_FALSE(music::ReadMidi(c.file.data(), c.file.size(), &song, &why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+}  // namespace

@@ -198,6 +198,10 @@ class Assembler {
     std::string_view digits = s.substr(digitsStart, i - digitsStart);
     unsigned index = 0;
     bool hasIndex = !digits.empty() && ParseUnsigned(digits, &index);
+    if (!digits.empty() && (!hasIndex || index > sh::kIndexMask)) {
+      Error(line, "register number out of range: '" + std::string(text) + "'");
+      return false;
+    }
 
     bool bracket = false;
     unsigned offset = 0;
@@ -276,6 +280,10 @@ class Assembler {
       if (t == "a0.x" && !*relative) {
         *relative = true;
       } else if (ParseUnsigned(term, &n)) {
+        if (n >= sh::kConstCount || *offset + n >= sh::kConstCount) {
+          Error(line, "register number out of range: c[" + std::string(s) + "]");
+          return false;
+        }
         *offset += n;
       } else {
         Error(line, "bad index '" + std::string(s) + "' (use a number, a0.x or a0.x + number)");

@@ -17,9 +17,6 @@ namespace sh = shader;
 using sh::File;
 using sh::Op;
 
-// ARB relative offsets reach no further than this.
-constexpr unsigned kMaxRelativeOffset = 63;
-
 struct Instr {
   Op op;
   const std::uint32_t* words;  // operands
@@ -184,7 +181,7 @@ class Translator {
       if (sh::IsRelative(s)) {
         if (sf != File::Const) return Fail("relative addressing of a register that is not a constant");
         if (macro && k == 2) return Fail("relative matrix operand");
-        if (si > kMaxRelativeOffset) return Fail("relative offset above 63");
+        if (si > sh::kMaxRelativeOffset) return Fail("relative offset above 63");
         usesAddress_ = true;
       }
       if (sf == File::Temp) tempMask_ |= ((1u << span) - 1) << si;

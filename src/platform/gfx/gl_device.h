@@ -1,0 +1,576 @@
+// The OpenGL implementation behind gfx::System and gfx::Device (internal to gfx).
+#pragma once
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gfx/gfx.h"
+
+namespace gfx::gl {
+
+// printf-style line to the debug output.
+void Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// What the probe context told us about the driver.
+struct DriverInfo {
+  std::string renderer;
+  std::string version;
+  bool software = false;  // Mesa's software rasteriser: the reference kind is offered
+  bool vertexProgram = false;
+  bool fogDistance = false;
+  bool provokingVertex = false;
+  bool viewportArray = false;
+  bool mirrorClamp = false;
+  GLint maxTextureSize = 2048;
+  GLint maxTextureUnits = 8;
+  GLint maxLights = 8;
+};
+
+bool ProbeDriver(DriverInfo* info);
+const DriverInfo& Driver();
+std::uint32_t MaxTextureSize();
+bool VsyncEnabled();
+void FillCaps(DeviceType type, std::uint32_t adapter, Caps* caps);
+
+// GL formats for a texture format; false when not offered.
+struct TexelFormat {
+  GLint internalFormat;
+  GLenum format;
+  GLenum type;
+  std::uint32_t bytesPerPixel;
+};
+bool TexelFormatOf(Format format, TexelFormat* out);
+bool IsDepthFormat(Format format);
+
+class GLDevice;
+
+// Common part of every device child: its own count and a link to the device.
+class Child {
+ public:
+  explicit Child(GLDevice* device, Pool pool);
+  virtual ~Child();
+  GLDevice* device() const { return device_; }
+  Pool pool() const { return pool_; }
+  // The device is gone (released with children alive): drop GL objects without GL calls.
+  virtual void Orphan() { device_ = nullptr; }
+
+ protected:
+  GLDevice* device_;
+  Pool pool_;
+};
+
+class GLTexture final : public Texture, public Child {
+ public:
+  GLTexture(GLDevice* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+            std::uint32_t usage, Format format, Pool pool, const TexelFormat& tf);
+  ~GLTexture() override;
+
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override;
+  std::uint32_t GetLevelCount() override { return static_cast<std::uint32_t>(levels_.size()); }
+  Result GetLevelDesc(std::uint32_t level, SurfaceDesc* desc) override;
+  Result LockRect(std::uint32_t level, LockedRect* locked, const os::Rect* rect,
+                  std::uint32_t flags) override;
+  Result UnlockRect(std::uint32_t level) override;
+  void Orphan() override;
+
+  GLuint name() const { return name_; }
+  bool hasAlpha() const;
+
+  // Sampler state last given to this texture object (-1 = unknown).
+  struct Sampler {
+    GLint wrapS = -1, wrapT = -1, minFilter = -1, magFilter = -1, baseLevel = -1;
+    std::uint32_t lodBias = 0xFFFFFFFFu, border = 0x12345678u;
+  } sampler;
+
+ private:
+  struct Level {
+    std::uint32_t width, height, pitch;
+    std::vector<std::uint8_t> data;
+    bool locked = false;
+    os::Rect lockRect;
+    bool readOnly = false;
+  };
+  std::uint32_t refs_ = 1;
+  std::uint32_t usage_;
+  Format format_;
+  TexelFormat tf_;
+  std::vector<Level> levels_;
+  GLuint name_ = 0;
+};
+
+class GLBuffer : public Child {
+ public:
+  GLBuffer(GLDevice* device, GLenum target, std::uint32_t length, std::uint32_t usage,
+           Pool pool);
+  ~GLBuffer() override;
+  Result LockImpl(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags,
+                  const char* what);
+  Result UnlockImpl(const char* what);
+  void Orphan() override;
+
+  GLuint name() const { return name_; }
+  std::uint32_t length() const { return length_; }
+  std::uint32_t usage() const { return usage_; }
+  const std::uint8_t* shadow() const { return shadow_.data(); }
+
+ protected:
+  GLenum target_;
+  std::uint32_t length_;
+  std::uint32_t usage_;
+  std::vector<std::uint8_t> shadow_;
+  GLuint name_ = 0;
+  bool locked_ = false;
+  bool discard_ = false;
+  std::uint32_t lockOffset_ = 0, lockSize_ = 0;
+};
+
+class GLVertexBuffer final : public VertexBuffer, public GLBuffer {
+ public:
+  GLVertexBuffer(GLDevice* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                 Pool pool);
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override;
+  Result Lock(std::uint32_t offset, std::uint32_t size, void** data,
+              std::uint32_t flags) override {
+    return LockImpl(offset, size, data, flags, "vertex buffer");
+  }
+  Result Unlock() override { return UnlockImpl("vertex buffer"); }
+  Result GetDesc(VertexBufferDesc* desc) override;
+  using VertexBuffer::Lock;
+
+ private:
+  std::uint32_t refs_ = 1;
+  std::uint32_t fvf_;
+};
+
+class GLIndexBuffer final : public IndexBuffer, public GLBuffer {
+ public:
+  GLIndexBuffer(GLDevice* device, std::uint32_t length, std::uint32_t usage, Format format,
+                Pool pool);
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override;
+  Result Lock(std::uint32_t offset, std::uint32_t size, void** data,
+              std::uint32_t flags) override {
+    return LockImpl(offset, size, data, flags, "index buffer");
+  }
+  Result Unlock() override { return UnlockImpl("index buffer"); }
+  Result GetDesc(IndexBufferDesc* desc) override;
+  using IndexBuffer::Lock;
+  Format format() const { return format_; }
+  std::uint32_t indexSize() const { return format_ == Format::Index32 ? 4 : 2; }
+
+ private:
+  std::uint32_t refs_ = 1;
+  Format format_;
+};
+
+// Image surfaces (system memory) and the back buffer's description.
+class GLSurface final : public Surface, public Child {
+ public:
+  GLSurface(GLDevice* device, std::uint32_t width, std::uint32_t height, Format format,
+            bool backBuffer, std::uint32_t bytesPerPixel);
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override;
+  Result GetDesc(SurfaceDesc* desc) override;
+  Result LockRect(LockedRect* locked, const os::Rect* rect, std::uint32_t flags) override;
+  Result UnlockRect() override;
+
+ private:
+  std::uint32_t refs_ = 1;
+  std::uint32_t width_, height_;
+  Format format_;
+  bool backBuffer_;
+  std::uint32_t bpp_;
+  std::vector<std::uint8_t> data_;
+  bool locked_ = false;
+};
+
+// One vertex input: where it comes from and what it feeds.
+struct VertexElement {
+  std::uint8_t stream;
+  std::uint8_t reg;  // v register (shaders) or fixed-function input (see Input below)
+  DeclType type;
+  std::uint16_t offset;
+};
+
+// Fixed-function inputs, numbered as declarations name them.
+enum Input : std::uint8_t {
+  InPosition = 0,
+  InBlendWeight = 1,
+  InBlendIndices = 2,
+  InNormal = 3,
+  InPSize = 4,
+  InDiffuse = 5,
+  InSpecular = 6,
+  InTex0 = 7,  // .. InTex0 + 7
+};
+
+struct VertexLayout {
+  std::vector<VertexElement> elements;
+  bool rhw = false;  // positions are pre-transformed (x, y, z, rhw)
+  std::uint16_t streamMask = 0;
+};
+bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* out);
+std::uint32_t DeclTypeSize(DeclType type);
+
+struct VertexShader {
+  VertexLayout layout;
+  bool fixedFunction = false;  // declaration only
+  GLuint program = 0;
+  bool writesFog = false;
+  std::vector<std::pair<std::uint32_t, std::array<float, 4>>> declConstants;
+};
+
+constexpr std::uint32_t kTransformSlots = 14;  // view, projection, texture 0-7, world 0-3
+int TransformSlot(TransformType type);
+
+struct LightSlot {
+  Light light;
+  bool enabled = false;
+};
+
+struct StreamBinding {
+  GLVertexBuffer* buffer = nullptr;
+  std::uint32_t stride = 0;
+};
+
+// The Direct3D state vector. Pointers hold references.
+struct DeviceState {
+  std::array<std::uint32_t, kRenderStateLimit> rs{};
+  std::array<std::array<std::uint32_t, kStageStateLimit>, kMaxTextureStages> tss{};
+  std::array<GLTexture*, kMaxTextureStages> textures{};
+  std::array<Matrix, kTransformSlots> transforms{};
+  Viewport viewport;
+  Material material;
+  std::vector<LightSlot> lights;
+  std::array<StreamBinding, kMaxStreams> streams{};
+  GLIndexBuffer* indices = nullptr;
+  std::uint32_t baseVertex = 0;
+  std::uint32_t shader = 0;
+  std::array<std::array<float, 4>, kMaxVertexShaderConstants> constants{};
+};
+
+// A recorded set of Set* calls.
+struct StateBlock {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rs;
+  struct Stage {
+    std::uint32_t stage, type, value;
+  };
+  std::vector<Stage> tss;
+  std::vector<std::pair<std::uint32_t, GLTexture*>> textures;
+  std::vector<std::pair<std::uint32_t, Matrix>> transforms;
+  std::optional<Viewport> viewport;
+  std::optional<Material> material;
+  std::vector<std::pair<std::uint32_t, Light>> lights;
+  std::vector<std::pair<std::uint32_t, bool>> lightEnables;
+  struct Stream {
+    std::uint32_t stream;
+    GLVertexBuffer* buffer;
+    std::uint32_t stride;
+  };
+  std::vector<Stream> streams;
+  bool hasIndices = false;
+  GLIndexBuffer* indices = nullptr;
+  std::uint32_t baseVertex = 0;
+  std::optional<std::uint32_t> shader;
+  std::vector<std::pair<std::uint32_t, std::array<float, 4>>> constants;
+};
+
+// Last values handed to GL, so draws only send differences.
+struct GlCache {
+  void Invalidate() { *this = GlCache(); }
+  int depthTest = -1, depthMask = -1, cullEnable = -1, blend = -1, alphaTest = -1;
+  int stencilTest = -1, dither = -1, lighting = -1, fog = -1, normalize = -1, offsetFill = -1;
+  int scissor = -1, colorMaterial = -1, localViewer = -1, separateSpecular = -1;
+  int vertexProgram = -1;
+  GLenum depthFunc = 0, cullFace = 0, polygonMode = 0, shadeModel = 0;
+  GLenum blendSrc = 0, blendDst = 0, blendEq = 0, alphaFunc = 0;
+  float alphaRef = -1, offsetUnits = 1e30f, pointSize = -1;
+  GLenum stencilFunc = 0, stencilFail = 0, stencilZFail = 0, stencilPass = 0;
+  std::uint32_t stencilRef = 0xFFFFFFFFu, stencilMask = 0, stencilWriteMask = 0;
+  bool stencilValid = false, stencilMaskValid = false;
+  std::uint32_t colorWrite = 0xFFFFFFFFu;
+  std::array<int, 4> viewport{-1, -1, -1, -1};
+  float depthNear = -1, depthFar = -1;
+  std::array<int, 4> scissorBox{-1, -1, -1, -1};
+  std::uint64_t projectionKey = ~0ull, modelViewKey = ~0ull, lightsKey = ~0ull;
+  std::uint64_t materialKey = ~0ull;
+  std::uint32_t ambient = 0x12345678u;
+  GLenum colorMaterialMode = 0;
+  // fog
+  GLenum fogMode = 0;
+  float fogStart = 1e30f, fogEnd = 1e30f, fogDensity = -1;
+  std::uint32_t fogColor = 0x12345678u;
+  GLenum fogHint = 0, fogDistance = 0;
+  // texture units
+  struct Unit {
+    int enabled = -1;
+    GLuint texture = 0xFFFFFFFFu;
+    std::uint32_t colorOp = 0, colorArg1 = 0xFFFF, colorArg2 = 0xFFFF, colorArg0 = 0xFFFF;
+    std::uint32_t alphaOp = 0, alphaArg1 = 0xFFFF, alphaArg2 = 0xFFFF, alphaArg0 = 0xFFFF;
+    std::uint32_t factor = 0x12345678u;
+    std::uint64_t matrixKey = ~0ull;
+  };
+  std::array<Unit, kMaxTextureStages> units{};
+  GLuint program = 0xFFFFFFFFu;
+  int activeTexture = -1;
+};
+
+class GLSystem;
+
+class GLDevice final : public Device {
+ public:
+  GLDevice(GLSystem* system, DeviceType type, std::uint32_t adapter, SDL_Window* window,
+           bool ownsWindow, std::uint32_t behaviour);
+  ~GLDevice() override;
+  Result Init(PresentSettings* settings);
+
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override;
+
+  Result TestCooperativeLevel() override;
+  Result GetDeviceCaps(Caps* caps) override;
+  Result GetDisplayMode(DisplayMode* mode) override;
+  Result Reset(PresentSettings* settings) override;
+  Result Present(const os::Rect* source, const os::Rect* dest, os::Window* destWindow,
+                 const void* dirtyRegion) override;
+  Result GetBackBuffer(std::uint32_t index, BackBufferType type, Surface** surface) override;
+  Result SetCursorProperties(std::uint32_t hotX, std::uint32_t hotY, Surface* image) override;
+  bool ShowCursor(bool show) override;
+
+  Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                       std::uint32_t usage, Format format, Pool pool,
+                       Texture** texture) override;
+  Result CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                            Pool pool, VertexBuffer** buffer) override;
+  Result CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format, Pool pool,
+                           IndexBuffer** buffer) override;
+  Result CreateImageSurface(std::uint32_t width, std::uint32_t height, Format format,
+                            Surface** surface) override;
+
+  Result BeginScene() override;
+  Result EndScene() override;
+  Result Clear(std::uint32_t count, const os::Rect* rects, std::uint32_t flags,
+               std::uint32_t color, float z, std::uint32_t stencil) override;
+  Result SetViewport(const Viewport* viewport) override;
+  Result GetViewport(Viewport* viewport) override;
+  Result SetTransform(TransformType type, const Matrix* matrix) override;
+  Result GetTransform(TransformType type, Matrix* matrix) override;
+  Result MultiplyTransform(TransformType type, const Matrix* matrix) override;
+
+  Result SetRenderState(RenderState state, std::uint32_t value) override;
+  Result GetRenderState(RenderState state, std::uint32_t* value) override;
+  Result SetTextureStageState(std::uint32_t stage, StageState type,
+                              std::uint32_t value) override;
+  Result GetTextureStageState(std::uint32_t stage, StageState type,
+                              std::uint32_t* value) override;
+  Result SetTexture(std::uint32_t stage, Texture* texture) override;
+  Result GetTexture(std::uint32_t stage, Texture** texture) override;
+  Result SetMaterial(const Material* material) override;
+  Result GetMaterial(Material* material) override;
+  Result SetLight(std::uint32_t index, const Light* light) override;
+  Result GetLight(std::uint32_t index, Light* light) override;
+  Result LightEnable(std::uint32_t index, bool enable) override;
+  Result GetLightEnable(std::uint32_t index, bool* enable) override;
+
+  Result BeginStateBlock() override;
+  Result EndStateBlock(std::uint32_t* token) override;
+  Result ApplyStateBlock(std::uint32_t token) override;
+  Result CaptureStateBlock(std::uint32_t token) override;
+  Result DeleteStateBlock(std::uint32_t token) override;
+
+  Result SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
+                         std::uint32_t stride) override;
+  Result GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
+                         std::uint32_t* stride) override;
+  Result SetIndices(IndexBuffer* indices, std::uint32_t baseVertexIndex) override;
+  Result GetIndices(IndexBuffer** indices, std::uint32_t* baseVertexIndex) override;
+  Result DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+                       std::uint32_t primitiveCount) override;
+  Result DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex,
+                              std::uint32_t numVertices, std::uint32_t startIndex,
+                              std::uint32_t primitiveCount) override;
+  Result DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
+                         const void* vertexData, std::uint32_t stride) override;
+  Result DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex,
+                                std::uint32_t numVertices, std::uint32_t primitiveCount,
+                                const void* indexData, Format indexFormat,
+                                const void* vertexData, std::uint32_t stride) override;
+
+  Result CreateVertexShader(const std::uint32_t* declaration, const std::uint32_t* function,
+                            std::uint32_t* handle, std::uint32_t usage) override;
+  Result SetVertexShader(std::uint32_t handle) override;
+  Result GetVertexShader(std::uint32_t* handle) override;
+  Result DeleteVertexShader(std::uint32_t handle) override;
+  Result SetVertexShaderConstant(std::uint32_t reg, const void* data,
+                                 std::uint32_t count) override;
+  Result GetVertexShaderConstant(std::uint32_t reg, void* data, std::uint32_t count) override;
+  Result CreatePixelShader(const std::uint32_t* function, std::uint32_t* handle) override;
+
+  Counters GetCounters() override { return counters_; }
+  void ResetCounters() override { counters_ = Counters(); }
+  Result ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width,
+                        std::uint32_t* height) override;
+  void SimulateLoss(bool lost) override;
+
+  // Used by the children.
+  void AddChild(Child* child) { children_.insert(child); }
+  void RemoveChild(Child* child);
+  void MakeCurrent();
+  GLuint whiteTexture() const { return whiteTexture_; }
+  Counters& counters() { return counters_; }
+  void BufferBindingChanged() { boundArrayBuffer_ = 0xFFFFFFFFu; boundElementBuffer_ = 0xFFFFFFFFu; }
+  void BindArrayBuffer(GLuint name);
+  void BindElementBuffer(GLuint name);
+  void NoteTextureBound(GLuint name);
+
+ private:
+  friend class DrawContext;
+
+  void SetDefaultState();
+  void ReleaseStateRefs(DeviceState* state);
+  Result ApplyWindowState(const PresentSettings& settings);
+  Result CreateTargets();
+  void DestroyTargets();
+  void ApplySwapInterval();
+  bool FullScreen() const { return !settings_.windowed; }
+
+  // Shared by the public setters and state-block apply (recording handled by callers).
+  void DoSetRenderState(std::uint32_t state, std::uint32_t value);
+  void DoSetStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value);
+  void DoSetTexture(std::uint32_t stage, GLTexture* texture);
+  void DoSetTransform(int slot, const Matrix& m);
+  void DoSetViewport(const Viewport& v);
+  void DoSetMaterial(const Material& m);
+  void DoSetLight(std::uint32_t index, const Light& l);
+  Result DoLightEnable(std::uint32_t index, bool enable);
+  void DoSetStream(std::uint32_t stream, GLVertexBuffer* buffer, std::uint32_t stride);
+  void DoSetIndices(GLIndexBuffer* indices, std::uint32_t base);
+  void DoSetShader(std::uint32_t handle);
+  void DoSetConstant(std::uint32_t reg, const float* v);
+  LightSlot* LightAt(std::uint32_t index, bool create);
+  void ReleaseBlock(StateBlock* block);
+
+  // Drawing (draw.cpp).
+  struct DrawSource {
+    const std::uint8_t* streamBase[kMaxStreams];  // pointer or buffer offset per stream
+    GLuint streamBuffer[kMaxStreams];
+    std::uint32_t streamStride[kMaxStreams];
+  };
+  void Draw(const VertexLayout& layout, const VertexShader* shader, PrimitiveType type,
+            std::uint32_t primitiveCount, const DrawSource& source, std::uint32_t firstVertex,
+            bool indexed, GLuint indexBuffer, const void* indexPointer, GLenum indexType,
+            std::uint32_t minIndex, std::uint32_t maxIndex);
+  Result ValidateDraw(const char* what, const VertexLayout** layout, const VertexShader** shader);
+  Result CheckStreams(const VertexLayout& layout, std::uint64_t firstVertex,
+                      std::uint64_t vertexCount, const char* what);
+  void ApplyRasterState(bool rhw);
+  void ApplyTransforms(bool rhw, bool program);
+  void ApplyLighting(bool enabled, bool rhw, bool program, const VertexLayout& layout);
+  void ApplyFog(bool rhw, bool program, bool programFog);
+  void ApplyStages(const VertexLayout* layout, bool program);
+  void ApplyProgram(const VertexShader* shader);
+  void SetupArrays(const VertexLayout& layout, bool program, const DrawSource& source);
+  void EnableArray(int bit, bool on);
+  void FlushConstants();
+  bool IsTransformed(const VertexLayout& layout) const { return layout.rhw; }
+
+  GLSystem* system_;
+  DeviceType type_;
+  std::uint32_t adapter_;
+  SDL_Window* window_;
+  bool ownsWindow_;
+  std::uint32_t behaviour_;
+  SDL_GLContext context_ = nullptr;
+  std::uint32_t refs_ = 1;
+  bool released_ = false;  // the program's last reference is gone
+
+  PresentSettings settings_;
+  Format depthFormat_ = Format::Unknown;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  GLuint whiteTexture_ = 0;
+  bool inScene_ = false;
+  bool lost_ = false, notReset_ = false, forcedLost_ = false;
+  bool cursorShown_ = false;
+  std::uint32_t shownInterval_ = 0xFFFFFFFFu;
+
+  DeviceState state_;
+  std::uint64_t transformVersion_[kTransformSlots] = {};
+  std::uint64_t lightsVersion_ = 1, materialVersion_ = 1, versionCounter_ = 1;
+  std::uint32_t constantsDirtyLo_ = 0, constantsDirtyHi_ = 0;  // registers [lo, hi)
+  std::uint32_t enabledLights_ = 0;
+
+  StateBlock* recording_ = nullptr;
+  std::vector<StateBlock*> blocks_;  // token = index + 1; null = free
+  std::vector<VertexShader*> shaders_;  // handle = (index + 1) << 1 | 1
+
+  std::unordered_set<Child*> children_;
+  GlCache cache_;
+  GLuint boundArrayBuffer_ = 0xFFFFFFFFu, boundElementBuffer_ = 0xFFFFFFFFu;
+  std::uint32_t enabledArrays_ = 0;  // bit mask of client arrays / attributes on
+  std::uint32_t layoutFvf_ = 0xFFFFFFFFu;
+  VertexLayout fvfLayout_;
+  bool fvfLayoutValid_ = false;
+  bool warnedLights_ = false;
+  Counters counters_;
+};
+
+class GLSystem final : public System {
+ public:
+  GLSystem();
+  ~GLSystem() override;
+  bool Init();
+
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override;
+  std::uint32_t GetAdapterCount() override;
+  Result GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
+                              AdapterInfo* info) override;
+  std::uint32_t GetAdapterModeCount(std::uint32_t adapter) override;
+  Result EnumAdapterModes(std::uint32_t adapter, std::uint32_t mode, DisplayMode* out) override;
+  Result GetAdapterDisplayMode(std::uint32_t adapter, DisplayMode* mode) override;
+  Result CheckDeviceType(std::uint32_t adapter, DeviceType type, Format displayFormat,
+                         Format backBufferFormat, bool windowed) override;
+  Result CheckDeviceFormat(std::uint32_t adapter, DeviceType type, Format adapterFormat,
+                           std::uint32_t usage, ResourceType resourceType,
+                           Format checkFormat) override;
+  Result CheckDeviceMultiSampleType(std::uint32_t adapter, DeviceType type, Format surfaceFormat,
+                                    bool windowed, MultiSampleType multiSampleType) override;
+  Result CheckDepthStencilMatch(std::uint32_t adapter, DeviceType type, Format adapterFormat,
+                                Format renderTargetFormat, Format depthStencilFormat) override;
+  Result GetDeviceCaps(std::uint32_t adapter, DeviceType type, Caps* caps) override;
+  Result CreateDevice(std::uint32_t adapter, DeviceType type, os::Window* focusWindow,
+                      std::uint32_t behaviorFlags, PresentSettings* settings,
+                      Device** device) override;
+
+  // Also used for the test-only off-screen device.
+  Result CreateDeviceOn(std::uint32_t adapter, DeviceType type, SDL_Window* window,
+                        bool ownsWindow, std::uint32_t behaviorFlags, PresentSettings* settings,
+                        Device** device);
+  void DeviceGone(GLDevice* device);
+  bool TypeOffered(DeviceType type) const;
+
+ private:
+  struct Adapter {
+    int display;
+    std::string name;
+    DisplayMode desktop;
+    std::vector<DisplayMode> modes;
+  };
+  void Enumerate();
+  bool ValidAdapter(std::uint32_t adapter) const { return adapter < adapters_.size(); }
+
+  std::uint32_t refs_ = 1;
+  std::vector<Adapter> adapters_;
+  GLDevice* device_ = nullptr;
+};
+
+}  // namespace gfx::gl

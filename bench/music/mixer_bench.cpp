@@ -1,0 +1,124 @@
+// Cost of the mixer and the synthesiser as a fraction of real time: the counter
+// "cpu_per_audio_second" is the seconds of work per second of sound (0.05 = 5% of one
+// core).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "music/sound_fixtures.h"
+#include "platform/music/music.h"
+
+using namespace fixtures;
+
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+constexpr std::uint32_t kFrames = 1024;
+
+// Four-part tune with chords, bass and drums, the kind the game's music slots hold.
+Bytes BusyTune() {
+  std::vector<TrackEvent> events;
+  events.push_back({0, TempoEvent(400000)});
+  events.push_back({0, {0xC0, 48}});  // strings
+  events.push_back({0, {0xC1, 33}});  // bass
+  events.push_back({0, {0xC2, 0}});   // piano
+  for (int bar = 0; bar < 32; ++bar) {
+    const std::uint8_t root = std::uint8_t(48 + (bar * 5) % 12);
+    events.push_back({0, {0x90, root, 80}});
+    events.push_back({0, {0x90, std::uint8_t(root + 4), 80}});
+    events.push_back({0, {0x90, std::uint8_t(root + 7), 80}});
+    events.push_back({0, {0x91, std::uint8_t(root - 12), 100}});
+    for (int beat = 0; beat < 4; ++beat) {
+      events.push_back({0, {0x99, 36, 110}});
+      events.push_back({0, {0x99, 42, 90}});
+      events.push_back({0, {0x92, std::uint8_t(root + 12 + beat * 2), 90}});
+      events.push_back({240, {0x99, 42, 70}});
+      events.push_back({240, {0x82, std::uint8_t(root + 12 + beat * 2), 0}});
+    }
+    events.push_back({0, {0x80, root, 0}});
+    events.push_back({0, {0x80, std::uint8_t(root + 4), 0}});
+    events.push_back({0, {0x80, std::uint8_t(root + 7), 0}});
+    events.push_back({0, {0x81, std::uint8_t(root - 12), 0}});
+  }
+  return Smf(0, 480, {Track(events)});
+}
+
+struct Rig {
+  music::Performance* perf = nullptr;
+  music::Loader* loader = nullptr;
+  music::AudioPath* path = nullptr;
+  std::vector<music::Segment*> segments;
+
+  Rig(int waves, int tunes) {
+    music::CreatePerformance(&perf);
+    music::CreateLoader(&loader);
+    const music::AudioConfig config{music::OutputMode::Manual, kRate};
+    perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
+    perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
+    for (int i = 0; i < waves + tunes; ++i) {
+      const Bytes file = i < waves ? SineWav(22050, 1 + i % 2, 1.0 + 0.3 * i, 200.0 + 50 * i, 0.3) : BusyTune();
+      music::Segment* s = nullptr;
+      loader->LoadObjectFromMemory(file.data(), file.size(), &s);
+      s->Download(path);
+      s->SetRepeats(music::RepeatInfinite);
+      perf->PlaySegmentEx(s, i == 0 ? music::PlayDefault : music::PlaySecondary, 0, path);
+      segments.push_back(s);
+    }
+  }
+  ~Rig() {
+    perf->CloseDown();
+    for (auto* s : segments) s->Release();
+    loader->Release();
+    perf->Release();
+    path->Release();
+  }
+};
+
+void Run(benchmark::State& state, int waves, int tunes) {
+  Rig rig(waves, tunes);
+  std::vector<float> out(2 * kFrames);
+  for (int i = 0; i < 20; ++i) rig.perf->Render(out.data(), kFrames);  // past the first attacks
+  for (auto _ : state) {
+    rig.perf->Render(out.data(), kFrames);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["cpu_per_audio_second"] = benchmark::Counter(
+      double(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void SevenWaves(benchmark::State& state) { Run(state, 7, 0); }
+void OneTune(benchmark::State& state) { Run(state, 0, 1); }
+void ThreeTunes(benchmark::State& state) { Run(state, 0, 3); }
+// The game's usual worst: the music line and every effect at once.
+void OneTuneSevenWaves(benchmark::State& state) { Run(state, 7, 1); }
+void AllTenSlots(benchmark::State& state) { Run(state, 7, 3); }
+
+BENCHMARK(SevenWaves);
+BENCHMARK(OneTune);
+BENCHMARK(ThreeTunes);
+BENCHMARK(OneTuneSevenWaves);
+BENCHMARK(AllTenSlots);
+
+void ConvertOneSecond(benchmark::State& state) {
+  const Bytes file = SineWav(22050, 2, 1.0, 440.0, 0.5);
+  music::Loader* loader = nullptr;
+  music::CreateLoader(&loader);
+  music::Performance* perf = nullptr;
+  music::CreatePerformance(&perf);
+  const music::AudioConfig config{music::OutputMode::Manual, kRate};
+  perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
+  music::AudioPath* path = nullptr;
+  perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
+  for (auto _ : state) {
+    music::Segment* s = nullptr;
+    loader->LoadObjectFromMemory(file.data(), file.size(), &s);
+    s->Download(path);
+    s->Release();
+  }
+  path->Release();
+  perf->Release();
+  loader->Release();
+}
+BENCHMARK(ConvertOneSecond)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,376 @@
+#include "platform/gfxx/texture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+#include "platform/jpeg/file_read.h"
+#include "platform/jpeg/jpeg.h"
+
+namespace gfxx {
+namespace {
+
+std::uint32_t NextPowerOfTwo(std::uint32_t v) {
+  std::uint32_t p = 1;
+  while (p < v && p < 0x80000000u) p <<= 1;
+  return p;
+}
+
+std::uint32_t ChainLength(std::uint32_t w, std::uint32_t h) {
+  std::uint32_t n = 1;
+  while (w > 1 || h > 1) {
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+    ++n;
+  }
+  return n;
+}
+
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool SizeOk(std::uint32_t w, std::uint32_t h) {
+  return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide;
+}
+
+std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
+
+// ---- TGA: types 1, 2, 3 and their run-length forms 9, 10, 11 --------------------------
+
+os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
+  if (size < 18) return os::kFail;
+  const std::uint32_t idLength = d[0], mapType = d[1], type = d[2];
+  const std::uint32_t mapFirst = Le16(d + 3), mapLength = Le16(d + 5), mapBits = d[7];
+  const std::uint32_t w = Le16(d + 12), h = Le16(d + 14), depth = d[16], desc = d[17];
+  const std::uint32_t base = type & ~8u;
+  if (base != 1 && base != 2 && base != 3) return os::kFail;
+  if (!SizeOk(w, h)) return os::kFail;
+  std::size_t pos = 18 + idLength;
+  const std::uint32_t mapBytes = (mapBits + 7) / 8;
+  std::vector<std::uint32_t> palette;
+  if (mapType != 0) {
+    if (pos + static_cast<std::size_t>(mapLength) * mapBytes > size) return os::kFail;
+    palette.resize(mapLength);
+    for (std::uint32_t i = 0; i < mapLength; ++i) {
+      const std::uint8_t* p = d + pos + i * mapBytes;
+      if (mapBytes == 2) {
+        const std::uint32_t v = Le16(p);
+        palette[i] = 0xFF000000u | (Expand5((v >> 10) & 31) << 16) |
+                     (Expand5((v >> 5) & 31) << 8) | Expand5(v & 31);
+      } else if (mapBytes == 3) {
+        palette[i] = 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+      } else if (mapBytes == 4) {
+        palette[i] = Le32(p);
+      } else {
+        palette[i] = 0xFF000000u;
+      }
+    }
+    pos += static_cast<std::size_t>(mapLength) * mapBytes;
+  }
+  if (base == 1 && palette.empty()) return os::kFail;
+  const std::uint32_t bytes = (depth + 7) / 8;
+  if (bytes < 1 || bytes > 4) return os::kFail;
+  if (base == 2 && bytes < 2) return os::kFail;
+  const bool alpha16 = (desc & 0x0F) != 0;  // attribute bits announced
+  out->hasAlpha = (base == 2 && (bytes == 4 || (bytes == 2 && alpha16))) ||
+                  (base == 3 && bytes == 2) || (base == 1 && mapBytes == 4);
+
+  auto convert = [&](const std::uint8_t* p) -> std::uint32_t {
+    if (base == 1) {
+      std::uint32_t i = bytes == 1 ? p[0] : Le16(p);
+      i -= std::min(i, mapFirst);
+      return i < palette.size() ? palette[i] : 0xFF000000u;
+    }
+    if (base == 3) {
+      const std::uint32_t a = bytes >= 2 ? p[1] : 255;
+      return (a << 24) | (p[0] << 16) | (p[0] << 8) | p[0];
+    }
+    switch (bytes) {
+      case 2: {
+        const std::uint32_t v = Le16(p);
+        const std::uint32_t a = alpha16 ? ((v & 0x8000) ? 255 : 0) : 255;
+        return (a << 24) | (Expand5((v >> 10) & 31) << 16) | (Expand5((v >> 5) & 31) << 8) |
+               Expand5(v & 31);
+      }
+      case 3: return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+      default: return Le32(p);
+    }
+  };
+
+  out->width = w;
+  out->height = h;
+  out->pixels.assign(static_cast<std::size_t>(w) * h, 0);
+  const bool topDown = (desc & 0x20) != 0;
+  const bool rightToLeft = (desc & 0x10) != 0;
+  const std::size_t total = static_cast<std::size_t>(w) * h;
+  std::size_t n = 0;
+  auto put = [&](std::uint32_t value) {
+    const std::size_t sy = n / w, sx = n % w;
+    const std::size_t y = topDown ? sy : h - 1 - sy;
+    const std::size_t x = rightToLeft ? w - 1 - sx : sx;
+    out->pixels[y * w + x] = value;
+    ++n;
+  };
+  if ((type & 8) == 0) {
+    if (pos > size || (size - pos) / bytes < total) return os::kFail;
+    for (std::size_t i = 0; i < total; ++i) put(convert(d + pos + i * bytes));
+    return os::kOk;
+  }
+  while (n < total) {
+    if (pos >= size) return os::kFail;
+    const std::uint8_t head = d[pos++];
+    const std::size_t count = std::min<std::size_t>((head & 0x7F) + 1, total - n);
+    if (head & 0x80) {
+      if (size - pos < bytes) return os::kFail;
+      const std::uint32_t v = convert(d + pos);
+      pos += bytes;
+      for (std::size_t i = 0; i < count; ++i) put(v);
+    } else {
+      if ((size - pos) / bytes < count) return os::kFail;
+      for (std::size_t i = 0; i < count; ++i, pos += bytes) put(convert(d + pos));
+    }
+  }
+  return os::kOk;
+}
+
+// ---- BMP: uncompressed 8, 24 and 32 bits ------------------------------------------------
+
+os::Result DecodeBmp(const std::uint8_t* d, std::size_t size, Image* out) {
+  if (size < 54 || d[0] != 'B' || d[1] != 'M') return os::kFail;
+  const std::uint32_t offset = Le32(d + 10);
+  const std::uint32_t header = Le32(d + 14);
+  if (header < 40 || 14 + static_cast<std::size_t>(header) > size) return os::kFail;
+  const std::int32_t w = static_cast<std::int32_t>(Le32(d + 18));
+  std::int32_t h = static_cast<std::int32_t>(Le32(d + 22));
+  const std::uint32_t bits = Le16(d + 28), compression = Le32(d + 30);
+  const bool topDown = h < 0;
+  if (h == INT32_MIN || w <= 0) return os::kFail;
+  if (topDown) h = -h;
+  if (!SizeOk(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h))) return os::kFail;
+  if (compression != 0 && !(compression == 3 && bits == 32)) return os::kFail;
+  if (bits != 8 && bits != 24 && bits != 32) return os::kFail;
+  std::vector<std::uint32_t> palette;
+  if (bits == 8) {
+    std::uint32_t colours = Le32(d + 46);
+    if (colours == 0 || colours > 256) colours = 256;
+    const std::size_t at = 14 + header;
+    if (at + colours * 4 > size) return os::kFail;
+    palette.resize(256, 0xFF000000u);
+    for (std::uint32_t i = 0; i < colours; ++i) palette[i] = 0xFF000000u | (Le32(d + at + i * 4) & 0xFFFFFF);
+  }
+  const std::size_t stride = ((static_cast<std::size_t>(w) * bits + 31) / 32) * 4;
+  if (offset > size || (size - offset) / stride < static_cast<std::size_t>(h)) return os::kFail;
+  out->width = static_cast<std::uint32_t>(w);
+  out->height = static_cast<std::uint32_t>(h);
+  out->hasAlpha = false;
+  out->pixels.resize(static_cast<std::size_t>(w) * h);
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = d + offset + stride * static_cast<std::size_t>(topDown ? y : h - 1 - y);
+    std::uint32_t* dst = &out->pixels[static_cast<std::size_t>(y) * w];
+    for (std::int32_t x = 0; x < w; ++x) {
+      if (bits == 8) dst[x] = palette[row[x]];
+      else if (bits == 24) dst[x] = 0xFF000000u | (row[x * 3 + 2] << 16) | (row[x * 3 + 1] << 8) | row[x * 3];
+      else dst[x] = 0xFF000000u | (Le32(row + x * 4) & 0xFFFFFF);
+    }
+  }
+  return os::kOk;
+}
+
+// ---- PNG through libpng -----------------------------------------------------------------
+
+struct PngSource {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t count) {
+  auto* s = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (s->size - s->pos < count) png_error(png, "truncated");
+  std::memcpy(out, s->data + s->pos, count);
+  s->pos += count;
+}
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+os::Result DecodePng(const std::uint8_t* d, std::size_t size, Image* out) {
+  if (size < 8 || png_sig_cmp(d, 0, 8) != 0) return os::kFail;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (png == nullptr) return os::kFail;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return os::kFail;
+  }
+  PngSource src{d, size, 0};
+  std::vector<png_bytep> rows;
+  // Everything touched after setjmp lives in `out` or in libpng's own structures.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    out->pixels.clear();
+    return os::kFail;
+  }
+  png_set_read_fn(png, &src, PngRead);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (!SizeOk(w, h)) png_error(png, "size");
+  const int colour = png_get_color_type(png, info);
+  out->hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "layout");
+  out->width = w;
+  out->height = h;
+  out->pixels.assign(static_cast<std::size_t>(w) * h, 0);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y)
+    rows[y] = reinterpret_cast<png_bytep>(&out->pixels[static_cast<std::size_t>(y) * w]);
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return os::kOk;
+}
+
+os::Result DecodeJpeg(const std::uint8_t* d, std::size_t size, Image* out) {
+  jpeg::Params p;
+  if (jpeg::ReadParamsFromMemory(d, size, &p) != 0) return os::kFail;
+  if (!SizeOk(static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)))
+    return os::kFail;
+  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(p.width) * p.height * 3);
+  if (jpeg::ReadImageBgrFromMemory(d, size, p, bgr.data(), bgr.size()) != 0) return os::kFail;
+  out->width = static_cast<std::uint32_t>(p.width);
+  out->height = static_cast<std::uint32_t>(p.height);
+  out->hasAlpha = false;
+  out->pixels.resize(static_cast<std::size_t>(p.width) * p.height);
+  for (std::size_t i = 0; i < out->pixels.size(); ++i)
+    out->pixels[i] = 0xFF000000u | (bgr[i * 3 + 2] << 16) | (bgr[i * 3 + 1] << 8) | bgr[i * 3];
+  return os::kOk;
+}
+
+// Box-filtered (down) or nearest (up) resampling to w x h.
+std::vector<std::uint32_t> Resample(const Image& src, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint32_t y0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(y) * src.height / h);
+    std::uint32_t y1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(y + 1) * src.height / h);
+    y1 = std::max(y1, y0 + 1);
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t x0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(x) * src.width / w);
+      std::uint32_t x1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(x + 1) * src.width / w);
+      x1 = std::max(x1, x0 + 1);
+      std::uint64_t sum[4] = {};
+      for (std::uint32_t sy = y0; sy < y1; ++sy)
+        for (std::uint32_t sx = x0; sx < x1; ++sx) {
+          const std::uint32_t p = src.pixels[static_cast<std::size_t>(sy) * src.width + sx];
+          for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 0xFF;
+        }
+      const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+      std::uint32_t v = 0;
+      for (int c = 0; c < 4; ++c) v |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (c * 8);
+      out[static_cast<std::size_t>(y) * w + x] = v;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+os::Result CheckTextureRequirements(gfx::Device* device, std::uint32_t* width,
+                                    std::uint32_t* height, std::uint32_t* levels,
+                                    std::uint32_t usage, gfx::Format* format, gfx::Pool pool) {
+  (void)usage;
+  (void)pool;
+  if (device == nullptr) return os::kInvalidArg;
+  gfx::Caps caps;
+  if (device->GetDeviceCaps(&caps) < 0) return os::kFail;
+  std::uint32_t w = width != nullptr && *width != 0 ? *width : 1;
+  std::uint32_t h = height != nullptr && *height != 0 ? *height : 1;
+  if (caps.textureCaps & gfx::TextureCapsPow2) {
+    w = NextPowerOfTwo(w);
+    h = NextPowerOfTwo(h);
+  }
+  if (caps.textureCaps & gfx::TextureCapsSquareOnly) w = h = std::max(w, h);
+  if (caps.maxTextureWidth != 0) w = std::min(w, caps.maxTextureWidth);
+  if (caps.maxTextureHeight != 0) h = std::min(h, caps.maxTextureHeight);
+  if (caps.textureCaps & gfx::TextureCapsSquareOnly) w = h = std::min(w, h);
+  if (width != nullptr) *width = w;
+  if (height != nullptr) *height = h;
+  if (levels != nullptr) {
+    const std::uint32_t chain = (caps.textureCaps & gfx::TextureCapsMipMap) ? ChainLength(w, h) : 1;
+    *levels = (*levels == 0) ? chain : std::min(*levels, chain);
+  }
+  if (format != nullptr && *format == gfx::Format::Unknown) *format = gfx::Format::A8R8G8B8;
+  return os::kOk;
+}
+
+os::Result DecodeImage(const std::uint8_t* data, std::size_t size, Image* out) {
+  if (data == nullptr || out == nullptr) return os::kInvalidArg;
+  *out = Image{};
+  os::Result r = os::kFail;
+  if (size >= 8 && png_sig_cmp(data, 0, 8) == 0) r = DecodePng(data, size, out);
+  else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) r = DecodeJpeg(data, size, out);
+  else if (size >= 2 && data[0] == 'B' && data[1] == 'M') r = DecodeBmp(data, size, out);
+  else r = DecodeTga(data, size, out);
+  if (r < 0) *out = Image{};
+  return r;
+}
+
+os::Result DecodeImageFile(const char* file, Image* out) {
+  if (out == nullptr) return os::kInvalidArg;
+  std::vector<std::uint8_t> data;
+  if (!jpeg::ReadWholeFile(file, &data)) return gfx::kNotFound;
+  return DecodeImage(data.data(), data.size(), out);
+}
+
+os::Result CreateTextureFromFile(gfx::Device* device, const char* file, gfx::Texture** out) {
+  if (out == nullptr) return os::kInvalidArg;
+  *out = nullptr;
+  if (device == nullptr) return os::kInvalidArg;
+  Image image;
+  const os::Result r = DecodeImageFile(file, &image);
+  if (r < 0) return r;
+  std::uint32_t w = image.width, h = image.height, levels = 0;
+  gfx::Format format = gfx::Format::A8R8G8B8;
+  if (CheckTextureRequirements(device, &w, &h, &levels, 0, &format, gfx::Pool::Managed) < 0)
+    return os::kFail;
+  gfx::Texture* texture = nullptr;
+  if (device->CreateTexture(w, h, levels, 0, format, gfx::Pool::Managed, &texture) < 0 ||
+      texture == nullptr)
+    return os::kFail;
+  Image level = image;
+  if (w != image.width || h != image.height) {
+    level.pixels = Resample(image, w, h);
+    level.width = w;
+    level.height = h;
+  }
+  const std::uint32_t count = texture->GetLevelCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      const std::uint32_t nw = std::max(1u, level.width / 2), nh = std::max(1u, level.height / 2);
+      level.pixels = Resample(level, nw, nh);
+      level.width = nw;
+      level.height = nh;
+    }
+    gfx::LockedRect locked;
+    if (texture->LockRect(i, &locked, nullptr, 0) < 0 || locked.bits == nullptr) {
+      texture->Release();
+      return os::kFail;
+    }
+    for (std::uint32_t y = 0; y < level.height; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
+                  &level.pixels[static_cast<std::size_t>(y) * level.width], level.width * 4u);
+    texture->UnlockRect(i);
+  }
+  *out = texture;
+  return os::kOk;
+}
+
+}  // namespace gfxx

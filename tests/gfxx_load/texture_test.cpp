@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gfxx_load/fake_device.h"
+#include "gfxx_load/picture_files.h"
+#include "platform/gfxx/gfxx.h"
+
+namespace {
+
+using pictures::Gradient;
+using pictures::MakeTga;
+using pictures::Tga;
+
+TEST(TextureRequirements, AdjustsToWhatTheDeviceAccepts) {
+  const struct {
+    std::uint32_t textureCaps, maxSize, w, h, levels;
+    std::uint32_t wantW, wantH, wantLevels;
+  } cases[] = {
+      {gfx::TextureCapsMipMap, 4096, 100, 50, 1, 100, 50, 1},
+      {gfx::TextureCapsMipMap | gfx::TextureCapsPow2, 4096, 100, 50, 1, 128, 64, 1},
+      {gfx::TextureCapsPow2 | gfx::TextureCapsSquareOnly, 4096, 100, 50, 1, 128, 128, 1},
+      {gfx::TextureCapsMipMap, 256, 1000, 100, 1, 256, 100, 1},
+      {gfx::TextureCapsMipMap, 4096, 0, 0, 1, 1, 1, 1},
+      {gfx::TextureCapsMipMap, 4096, 64, 16, 0, 64, 16, 7},
+      {gfx::TextureCapsMipMap, 4096, 64, 16, 20, 64, 16, 7},
+      {0, 4096, 64, 16, 0, 64, 16, 1},
+  };
+  for (const auto& c : cases) {
+    fake::Device device;
+    device.caps.textureCaps = c.textureCaps;
+    device.caps.maxTextureWidth = device.caps.maxTextureHeight = c.maxSize;
+    std::uint32_t w = c.w, h = c.h, levels = c.levels;
+    gfx::Format format = gfx::Format::R5G6B5;
+    ASSERT_EQ(gfxx::CheckTextureRequirements(&device, &w, &h, &levels, 0, &format,
+                                             gfx::Pool::Managed),
+              os::kOk);
+    EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h;
+    EXPECT_EQ(levels, c.wantLevels) << c.w << "x" << c.h;
+    EXPECT_EQ(format, gfx::Format::R5G6B5);
+  }
+}
+
+TEST(ImageDecode, TgaFormsAllGiveTheSamePicture) {
+  const std::uint32_t w = 5, h = 3;
+  const auto picture = Gradient(w, h, 0x80);
+  const struct {
+    const char* label;
+    Tga tga;
+    std::uint32_t mask;  // bits that survive the depth
+    bool alpha;
+  } cases[] = {
+      {"24 bottom-up", {2, 24, false}, 0x00FFFFFF, false},
+      {"24 top-down", {2, 24, true}, 0x00FFFFFF, false},
+      {"32 bottom-up", {2, 32, false}, 0xFFFFFFFF, true},
+      {"32 run-length", {2, 32, true, 0, 0, true}, 0xFFFFFFFF, true},
+      {"24 run-length with id and colour map", {2, 24, false, 7, 4, true}, 0x00FFFFFF, false},
+      {"16 top-down", {2, 16, true}, 0x00F8F8F8, false},
+  };
+  for (const auto& c : cases) {
+    const auto file = MakeTga(c.tga, w, h, picture);
+    gfxx::Image image;
+    ASSERT_EQ(gfxx::DecodeImage(file.data(), file.size(), &image), os::kOk) << c.label;
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
+    EXPECT_EQ(image.hasAlpha, c.alpha) << c.label;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      ASSERT_EQ(image.pixels[i] & c.mask, picture[i] & c.mask) << c.label << " pixel " << i;
+      if (!c.alpha) {
+        ASSERT_EQ(image.pixels[i] >> 24, 0xFFu) << c.label;
+      }
+    }
+  }
+}
+
+TEST(ImageDecode, GreyTgaPngAndBmp) {
+  const auto picture = Gradient(4, 2, 0x40);
+  {
+    const auto file = MakeTga({3, 8, true}, 4, 2, picture);
+    gfxx::Image image;
+    ASSERT_EQ(gfxx::DecodeImage(file.data(), file.size(), &image), os::kOk);
+    const std::uint32_t b = picture[5] & 0xFF;
+    EXPECT_EQ(image.pixels[5], 0xFF000000u | (b << 16) | (b << 8) | b);
+  }
+  {
+    const auto file = pictures::MakePng(4, 2, picture);
+    gfxx::Image image;
+    ASSERT_EQ(gfxx::DecodeImage(file.data(), file.size(), &image), os::kOk);
+    EXPECT_TRUE(image.hasAlpha);
+    EXPECT_EQ(image.pixels, picture);
+  }
+  {
+    // 2 x 2, 24 bits, bottom-up rows padded to 8 bytes.
+    std::vector<std::uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                     2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0};
+    bmp.resize(54, 0);
+    const std::uint8_t rows[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    bmp.insert(bmp.end(), rows, rows + 16);
+    gfxx::Image image;
+    ASSERT_EQ(gfxx::DecodeImage(bmp.data(), bmp.size(), &image), os::kOk);
+    EXPECT_EQ(image.pixels[0], 0xFF090807u);  // top row is the second stored row
+    EXPECT_EQ(image.pixels[3], 0xFF060504u);
+  }
+}
+
+TEST(ImageDecode, BrokenPicturesFailWithoutReadingPastTheData) {
+  const auto picture = Gradient(8, 8);
+  const auto tga = MakeTga({2, 32, false, 0, 0, true}, 8, 8, picture);
+  const auto png = pictures::MakePng(8, 8, picture);
+  const auto jpg = pictures::MakeJpeg(8, 8, picture);
+  for (const auto* file : {&tga, &png, &jpg}) {
+    // A PNG without its end chunk or a JPEG without its last rows still decodes; the
+    // pixel data itself cut in half does not.
+    for (std::size_t cut : {std::size_t{0}, std::size_t{10}, file->size() / 2}) {
+      // Exactly `cut` bytes on the heap, so a read past them is caught by the sanitizers.
+      std::vector<std::uint8_t> part(file->begin(), file->begin() + static_cast<std::ptrdiff_t>(cut));
+      gfxx::Image image;
+      const os::Result r = gfxx::DecodeImage(part.data(), part.size(), &image);
+      EXPECT_LT(r, 0) << "cut at " << cut;
+      EXPECT_TRUE(image.pixels.empty());
+    }
+  }
+  std::vector<std::uint8_t> lastByteMissing(tga.begin(), tga.end() - 1);
+  gfxx::Image cut;
+  EXPECT_LT(gfxx::DecodeImage(lastByteMissing.data(), lastByteMissing.size(), &cut), 0);
+  // A TGA whose header claims more than the file holds.
+  auto big = MakeTga({2, 24, false}, 8, 8, picture);
+  big[12] = 200;
+  gfxx::Image image;
+  EXPECT_LT(gfxx::DecodeImage(big.data(), big.size(), &image), 0);
+}
+
+TEST(TextureFromFile, MakesAFullChainAndStretchesToTheSizeTheDeviceNeeds) {
+  std::filesystem::create_directories("textures");
+  const auto picture = Gradient(3, 3);
+  ASSERT_TRUE(pictures::WriteFile("textures/grad.tga", MakeTga({2, 24, false}, 3, 3, picture)));
+  fake::Device device;
+  gfx::Texture* t = nullptr;
+  ASSERT_EQ(gfxx::CreateTextureFromFile(&device, "textures\\grad.tga", &t), os::kOk);
+  auto* tex = static_cast<fake::Texture*>(t);
+  EXPECT_EQ(tex->format, gfx::Format::A8R8G8B8);
+  EXPECT_EQ(tex->pool, gfx::Pool::Managed);
+  ASSERT_EQ(tex->levels.size(), 2u);
+  EXPECT_EQ(tex->levels[0].width, 3u);
+  EXPECT_EQ(tex->Texel32(2, 1), picture[1 * 3 + 2]);
+  t->Release();
+
+  device.caps.textureCaps |= gfx::TextureCapsPow2;
+  ASSERT_EQ(gfxx::CreateTextureFromFile(&device, "textures\\grad.tga", &t), os::kOk);
+  tex = static_cast<fake::Texture*>(t);
+  EXPECT_EQ(tex->levels[0].width, 4u);
+  EXPECT_EQ(tex->levels[0].height, 4u);
+  // Corners of the picture land on the corners of the texture.
+  EXPECT_EQ(tex->Texel32(0, 0), picture[0]);
+  EXPECT_EQ(tex->Texel32(3, 3), picture[8]);
+  t->Release();
+
+  EXPECT_EQ(gfxx::CreateTextureFromFile(&device, "textures\\none.tga", &t), gfx::kNotFound);
+  EXPECT_EQ(t, nullptr);
+}
+
+}  // namespace

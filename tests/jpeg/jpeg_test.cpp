@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gfxx_load/picture_files.h"
+#include "platform/jpeg/jpeg.h"
+
+namespace {
+
+using pictures::MakeJpeg;
+
+// Flat colour blocks, so the decoded bytes can be compared after lossy coding.
+std::vector<std::uint32_t> Blocks(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint32_t> p(w * h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      p[y * w + x] = (y < h / 2) ? (x < w / 2 ? 0xFFFF0000u : 0xFF00FF00u)
+                                 : (x < w / 2 ? 0xFF0000FFu : 0xFFFFFFFFu);
+  return p;
+}
+
+void ExpectNear(const std::uint8_t* bgr, std::uint32_t argb, const char* where) {
+  EXPECT_NEAR(bgr[0], argb & 0xFF, 6) << where;
+  EXPECT_NEAR(bgr[1], (argb >> 8) & 0xFF, 6) << where;
+  EXPECT_NEAR(bgr[2], (argb >> 16) & 0xFF, 6) << where;
+}
+
+TEST(Jpeg, ReadsParametersThenBlueGreenRedRowsTopFirst) {
+  const std::uint32_t w = 32, h = 16;
+  const auto pixels = Blocks(w, h);
+  std::filesystem::create_directories("interface");
+  ASSERT_TRUE(pictures::WriteFile("interface/blocks.jpg", MakeJpeg(w, h, pixels)));
+  jpeg::Params params;
+  ASSERT_EQ(jpeg::ReadParams("interface\\blocks.jpg", &params), 0);
+  EXPECT_EQ(params.width, 32);
+  EXPECT_EQ(params.height, 16);
+  EXPECT_EQ(params.channels, 3);
+  std::vector<std::uint8_t> bgr(w * h * 3);
+  ASSERT_EQ(jpeg::ReadImageBgr("interface\\blocks.jpg", params, bgr.data(), bgr.size()), 0);
+  ExpectNear(&bgr[(2 * w + 2) * 3], pixels[2 * w + 2], "top left");
+  ExpectNear(&bgr[(2 * w + 29) * 3], pixels[2 * w + 29], "top right");
+  ExpectNear(&bgr[(13 * w + 2) * 3], pixels[13 * w + 2], "bottom left");
+  ExpectNear(&bgr[(13 * w + 29) * 3], pixels[13 * w + 29], "bottom right");
+}
+
+TEST(Jpeg, GreyComesOutAsThreeEqualBytes) {
+  std::vector<std::uint32_t> pixels(16 * 8, 0x80);
+  const auto file = MakeJpeg(16, 8, pixels, 1);
+  jpeg::Params params;
+  ASSERT_EQ(jpeg::ReadParamsFromMemory(file.data(), file.size(), &params), 0);
+  EXPECT_EQ(params.channels, 1);
+  std::vector<std::uint8_t> bgr(16 * 8 * 3);
+  ASSERT_EQ(jpeg::ReadImageBgrFromMemory(file.data(), file.size(), params, bgr.data(), bgr.size()), 0);
+  for (std::size_t i = 0; i < 16 * 8; ++i) {
+    EXPECT_NEAR(bgr[i * 3], 0x80, 2);
+    EXPECT_EQ(bgr[i * 3], bgr[i * 3 + 1]);
+    EXPECT_EQ(bgr[i * 3], bgr[i * 3 + 2]);
+  }
+}
+
+TEST(Jpeg, RefusesWhatLibjpegRejectsAndBuffersThatDoNotFit) {
+  const auto file = MakeJpeg(16, 16, Blocks(16, 16));
+  jpeg::Params params;
+  ASSERT_EQ(jpeg::ReadParamsFromMemory(file.data(), file.size(), &params), 0);
+  std::vector<std::uint8_t> bgr(16 * 16 * 3);
+
+  // Not a JPEG, the header cut, and a missing file.
+  const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+  jpeg::Params none;
+  EXPECT_NE(jpeg::ReadParamsFromMemory(text.data(), text.size(), &none), 0);
+  const std::vector<std::uint8_t> head(file.begin(), file.begin() + 100);
+  EXPECT_NE(jpeg::ReadParamsFromMemory(head.data(), head.size(), &none), 0);
+  EXPECT_NE(jpeg::ReadParams("interface\\absent.jpg", &none), 0);
+
+  // A buffer one byte short, and parameters that no longer match the file.
+  EXPECT_NE(jpeg::ReadImageBgrFromMemory(file.data(), file.size(), params, bgr.data(), bgr.size() - 1), 0);
+  jpeg::Params wrong = params;
+  wrong.width = 8;
+  EXPECT_NE(jpeg::ReadImageBgrFromMemory(file.data(), file.size(), wrong, bgr.data(), bgr.size()), 0);
+  wrong = params;
+  wrong.channels = 4;
+  EXPECT_NE(jpeg::ReadImageBgrFromMemory(file.data(), file.size(), wrong, bgr.data(), bgr.size()), 0);
+
+  // Bytes inside the entropy-coded data broken: libjpeg either warns (decoded) or fails,
+  // and never writes past the buffer.
+  auto broken = file;
+  for (std::size_t i = broken.size() / 2; i < broken.size() - 2; ++i) broken[i] = 0xFF;
+  std::vector<std::uint8_t> guarded(bgr.size() + 16, 0xAB);
+  jpeg::ReadImageBgrFromMemory(broken.data(), broken.size(), params, guarded.data(), bgr.size());
+  for (std::size_t i = bgr.size(); i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xAB);
+}
+
+}  // namespace

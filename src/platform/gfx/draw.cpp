@@ -88,6 +88,11 @@ std::uint64_t VertexCount(PrimitiveType t, std::uint64_t n) {
   return 0;
 }
 
+Result UnknownPrimitive(PrimitiveType t) {
+  Debug("gfx: draw with unknown primitive type %u", static_cast<unsigned>(t));
+  return kInvalidCall;
+}
+
 bool IsTriangles(PrimitiveType t) {
   return t == PrimitiveType::TriangleList || t == PrimitiveType::TriangleStrip ||
          t == PrimitiveType::TriangleFan;
@@ -228,7 +233,7 @@ Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
   Result r = ValidateDraw("DrawPrimitive", &layout, &shader);
   if (r < 0) return r;
   std::uint64_t count = VertexCount(type, primitiveCount);
-  if (count == 0 && primitiveCount > 0) return kInvalidCall;
+  if (count == 0 && primitiveCount > 0) return UnknownPrimitive(type);
   if (primitiveCount == 0) return kOk;
   r = CheckStreams(*layout, startVertex, count, "DrawPrimitive");
   if (r < 0) return r;
@@ -251,7 +256,7 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
   Result r = ValidateDraw("DrawIndexedPrimitive", &layout, &shader);
   if (r < 0) return r;
   std::uint64_t count = VertexCount(type, primitiveCount);
-  if (count == 0 && primitiveCount > 0) return kInvalidCall;
+  if (count == 0 && primitiveCount > 0) return UnknownPrimitive(type);
   if (primitiveCount == 0) return kOk;
   GLIndexBuffer* ib = state_.indices;
   if (!ib) {
@@ -308,7 +313,7 @@ Result GLDevice::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCoun
     return kInvalidCall;
   }
   std::uint64_t count = VertexCount(type, primitiveCount);
-  if (count == 0 && primitiveCount > 0) return kInvalidCall;
+  if (count == 0 && primitiveCount > 0) return UnknownPrimitive(type);
   if (primitiveCount > 0) {
     DrawSource src{};
     src.streamBuffer[0] = 0;
@@ -334,7 +339,7 @@ Result GLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minInd
     return kInvalidCall;
   }
   std::uint64_t count = VertexCount(type, primitiveCount);
-  if (count == 0 && primitiveCount > 0) return kInvalidCall;
+  if (count == 0 && primitiveCount > 0) return UnknownPrimitive(type);
   if (primitiveCount > 0) {
     // Caller memory cannot be checked; indices must stay in the range given.
     const bool wide = indexFormat == Format::Index32;

@@ -1,0 +1,292 @@
+// State blocks, reset and loss, object lifetime, and bad input.
+#include <cstring>
+
+#include "fixture.h"
+
+namespace {
+
+using namespace gfxtest;
+using gfx::RenderState;
+using gfx::StageState;
+
+using States = DeviceTest;
+
+// The overlay's block: stage-0 texture, then render and stage states.
+void RecordOverlayStates(gfx::Device* dev, gfx::Texture* tex) {
+  dev->SetTexture(0, tex);
+  dev->SetRenderState(RenderState::AlphaBlendEnable, 1);
+  dev->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+  dev->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+  dev->SetRenderState(RenderState::AlphaTestEnable, 1);
+  dev->SetRenderState(RenderState::AlphaRef, 8);
+  dev->SetRenderState(RenderState::AlphaFunc, gfx::CmpGreaterEqual);
+  dev->SetRenderState(RenderState::FillMode, gfx::FillSolid);
+  dev->SetRenderState(RenderState::CullMode, gfx::CullCcw);
+  dev->SetRenderState(RenderState::ZEnable, gfx::ZbFalse);
+  dev->SetRenderState(RenderState::StencilEnable, 0);
+  dev->SetRenderState(RenderState::Clipping, 1);
+  dev->SetRenderState(RenderState::EdgeAntialias, 0);
+  dev->SetRenderState(RenderState::ClipPlaneEnable, 0);
+  dev->SetRenderState(RenderState::VertexBlend, gfx::VbfDisable);
+  dev->SetRenderState(RenderState::IndexedVertexBlendEnable, 0);
+  dev->SetRenderState(RenderState::FogEnable, 0);
+  dev->SetTextureStageState(0, StageState::ColorOp, gfx::TopModulate);
+  dev->SetTextureStageState(0, StageState::ColorArg1, gfx::TaTexture);
+  dev->SetTextureStageState(0, StageState::ColorArg2, gfx::TaDiffuse);
+  dev->SetTextureStageState(0, StageState::AlphaOp, gfx::TopModulate);
+  dev->SetTextureStageState(0, StageState::AlphaArg1, gfx::TaTexture);
+  dev->SetTextureStageState(0, StageState::AlphaArg2, gfx::TaDiffuse);
+  dev->SetTextureStageState(0, StageState::MinFilter, gfx::TexfPoint);
+  dev->SetTextureStageState(0, StageState::MagFilter, gfx::TexfPoint);
+  dev->SetTextureStageState(0, StageState::MipFilter, gfx::TexfNone);
+  dev->SetTextureStageState(0, StageState::TexCoordIndex, 0);
+  dev->SetTextureStageState(0, StageState::TextureTransformFlags, gfx::TtffDisable);
+  dev->SetTextureStageState(1, StageState::ColorOp, gfx::TopDisable);
+  dev->SetTextureStageState(1, StageState::AlphaOp, gfx::TopDisable);
+}
+
+std::uint32_t Rs(gfx::Device* dev, RenderState s) {
+  std::uint32_t v = 0xDEADBEEFu;
+  EXPECT_EQ(dev->GetRenderState(s, &v), gfx::kOk);
+  return v;
+}
+
+TEST_F(States, BlocksRecordWithoutApplyingAndApplyRestoresWhatTheyRecorded) {
+  gfx::Texture* tex = MakeTexture(1, 1, {0xFF00FF00u});
+  ASSERT_EQ(dev->BeginStateBlock(), gfx::kOk);
+  RecordOverlayStates(dev, tex);
+  std::uint32_t saved = 0, draw = 0;
+  ASSERT_EQ(dev->EndStateBlock(&saved), gfx::kOk);
+  ASSERT_EQ(dev->BeginStateBlock(), gfx::kOk);
+  RecordOverlayStates(dev, tex);
+  ASSERT_EQ(dev->EndStateBlock(&draw), gfx::kOk);
+  EXPECT_NE(saved, 0u);
+  EXPECT_NE(draw, 0u);
+  EXPECT_NE(saved, draw);
+  // Nothing was applied while recording.
+  EXPECT_EQ(Rs(dev, RenderState::AlphaBlendEnable), 0u);
+  EXPECT_EQ(Rs(dev, RenderState::ZEnable), static_cast<std::uint32_t>(gfx::ZbTrue));
+  gfx::Texture* bound = reinterpret_cast<gfx::Texture*>(1);
+  ASSERT_EQ(dev->GetTexture(0, &bound), gfx::kOk);
+  EXPECT_EQ(bound, nullptr);
+  // The blocks keep the texture alive.
+  EXPECT_EQ(tex->Release(), 2u);
+
+  // The caller's states: captured into `saved`, replaced by `draw`, then restored.
+  dev->SetRenderState(RenderState::CullMode, gfx::CullNone);
+  dev->SetRenderState(RenderState::AlphaRef, 0x55);
+  dev->SetTextureStageState(0, StageState::ColorArg2, gfx::TaCurrent);
+  dev->SetRenderState(RenderState::Lighting, 0);  // not in the blocks
+  ASSERT_EQ(dev->CaptureStateBlock(saved), gfx::kOk);
+  ASSERT_EQ(dev->ApplyStateBlock(draw), gfx::kOk);
+  EXPECT_EQ(Rs(dev, RenderState::CullMode), static_cast<std::uint32_t>(gfx::CullCcw));
+  EXPECT_EQ(Rs(dev, RenderState::AlphaRef), 8u);
+  ASSERT_EQ(dev->GetTexture(0, &bound), gfx::kOk);
+  EXPECT_EQ(bound, tex);
+  bound->Release();
+
+  Begin();
+  dev->SetVertexShader(kScreenFvf);
+  ScreenVertex v[4] = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {64, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
+                       {0, 64, 0, 1, 0xFFFFFFFFu, 0, 1}, {64, 64, 0, 1, 0xFFFFFFFFu, 1, 1}};
+  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof v[0]), gfx::kOk);
+  End();
+  EXPECT_EQ(At(Read(), 10, 10), 0x00FF00u);
+
+  ASSERT_EQ(dev->ApplyStateBlock(saved), gfx::kOk);
+  EXPECT_EQ(Rs(dev, RenderState::CullMode), static_cast<std::uint32_t>(gfx::CullNone));
+  EXPECT_EQ(Rs(dev, RenderState::AlphaRef), 0x55u);
+  EXPECT_EQ(Rs(dev, RenderState::AlphaBlendEnable), 0u);
+  EXPECT_EQ(Rs(dev, RenderState::ZEnable), static_cast<std::uint32_t>(gfx::ZbTrue));
+  EXPECT_EQ(Rs(dev, RenderState::Lighting), 0u);
+  std::uint32_t arg = 0;
+  dev->GetTextureStageState(0, StageState::ColorArg2, &arg);
+  EXPECT_EQ(arg, gfx::TaCurrent);
+  ASSERT_EQ(dev->GetTexture(0, &bound), gfx::kOk);
+  EXPECT_EQ(bound, nullptr);
+
+  EXPECT_EQ(dev->DeleteStateBlock(saved), gfx::kOk);
+  EXPECT_EQ(dev->DeleteStateBlock(draw), gfx::kOk);
+  EXPECT_EQ(dev->ApplyStateBlock(draw), gfx::kInvalidCall);
+}
+
+TEST_F(States, ResetKeepsManagedTexelsRefusesLiveDefaultPoolAndRestoresDefaults) {
+  gfx::Texture* tex = MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+  gfx::VertexBuffer* dyn = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(64, gfx::UsageDynamic | gfx::UsageWriteOnly, 0,
+                                    gfx::Pool::Default, &dyn),
+            gfx::kOk);
+  dev->SetRenderState(RenderState::CullMode, gfx::CullNone);
+  gfx::PresentSettings ps;
+  ps.backBufferWidth = 64;
+  ps.backBufferHeight = 32;
+  ps.backBufferFormat = gfx::Format::X8R8G8B8;
+  ps.windowed = true;
+  ps.enableAutoDepthStencil = true;
+  ps.autoDepthStencilFormat = gfx::Format::D16;
+  EXPECT_EQ(dev->Reset(&ps), gfx::kInvalidCall);
+  EXPECT_EQ(dyn->Release(), 0u);
+  ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+  EXPECT_EQ(Rs(dev, RenderState::CullMode), static_cast<std::uint32_t>(gfx::CullCcw));
+  gfx::Viewport vp;
+  dev->GetViewport(&vp);
+  EXPECT_EQ(vp.width, 64u);
+  EXPECT_EQ(vp.height, 32u);
+  // D16 has no stencil.
+  EXPECT_EQ(dev->Clear(0, nullptr, gfx::ClearStencil, 0, 1, 0), gfx::kInvalidCall);
+
+  ASSERT_EQ(dev->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, 0, 1, 0), gfx::kOk);
+  ASSERT_EQ(dev->BeginScene(), gfx::kOk);
+  dev->SetTexture(0, tex);
+  dev->SetVertexShader(kScreenFvf);
+  ScreenVertex v[4] = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {64, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
+                       {0, 32, 0, 1, 0xFFFFFFFFu, 0, 1}, {64, 32, 0, 1, 0xFFFFFFFFu, 1, 1}};
+  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof v[0]), gfx::kOk);
+  End();
+  std::vector<std::uint32_t> px;
+  std::uint32_t w = 0, h = 0;
+  ASSERT_EQ(dev->ReadBackBuffer(&px, &w, &h), gfx::kOk);
+  ASSERT_EQ(w, 64u);
+  ASSERT_EQ(h, 32u);
+  EXPECT_EQ(px[16 * 64 + 10] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(px[16 * 64 + 50] & 0xFFFFFF, 0x0000FFu);
+  gfx::LockedRect r;
+  ASSERT_EQ(tex->LockRect(0, &r, nullptr, gfx::LockReadOnly), gfx::kOk);
+  EXPECT_EQ(static_cast<std::uint32_t*>(r.bits)[1], 0xFF0000FFu);
+  tex->UnlockRect(0);
+  dev->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+TEST_F(States, ForcedLossReportsLostThenNotResetUntilReset) {
+  EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kOk);
+  dev->SimulateLoss(true);
+  EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kDeviceLost);
+  EXPECT_EQ(dev->Present(), gfx::kDeviceLost);
+  dev->SimulateLoss(false);
+  EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kDeviceNotReset);
+  gfx::PresentSettings ps;
+  ps.backBufferWidth = kWidth;
+  ps.backBufferHeight = kHeight;
+  ps.backBufferFormat = gfx::Format::X8R8G8B8;
+  ps.windowed = true;
+  ps.enableAutoDepthStencil = true;
+  ps.autoDepthStencilFormat = gfx::Format::D24S8;
+  ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+  EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kOk);
+  EXPECT_EQ(dev->Present(), gfx::kOk);
+}
+
+TEST_F(States, ReleasingTheDeviceReportsLiveChildrenAndLeavesThemUsable) {
+  gfx::Texture* tex = MakeTexture(1, 1, {0xFFFFFFFFu});
+  gfx::VertexBuffer* vb = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, gfx::Pool::Managed, &vb), gfx::kOk);
+  gfx::Texture* bound = MakeTexture(1, 1, {0xFFFFFFFFu});
+  dev->SetTexture(1, bound);
+  EXPECT_EQ(bound->Release(), 1u);  // the device's binding is all that is left
+  EXPECT_EQ(dev->Release(), 2u);
+  dev = nullptr;
+  void* p = nullptr;
+  EXPECT_EQ(vb->Lock(0, 0, &p, 0), gfx::kOk);
+  EXPECT_EQ(vb->Unlock(), gfx::kOk);
+  EXPECT_EQ(vb->Release(), 0u);
+  EXPECT_EQ(tex->Release(), 0u);
+}
+
+TEST_F(States, BadInputFailsWithoutHarm) {
+  using R = gfx::Result;
+  EXPECT_EQ(dev->SetRenderState(static_cast<RenderState>(999), 0), gfx::kInvalidCall);
+  EXPECT_EQ(dev->SetRenderState(static_cast<RenderState>(11), 0), gfx::kInvalidCall);
+  EXPECT_EQ(dev->SetTextureStageState(8, StageState::ColorOp, gfx::TopModulate),
+            gfx::kInvalidCall);
+  EXPECT_EQ(dev->SetTextureStageState(0, static_cast<StageState>(12), 0), gfx::kInvalidCall);
+  gfx::Texture* t = nullptr;
+  for (gfx::Format f : {static_cast<gfx::Format>(999), gfx::Format::P8, gfx::Format::D24S8})
+    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, f, gfx::Pool::Managed, &t), gfx::kInvalidCall);
+  EXPECT_EQ(dev->CreateTexture(0, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t),
+            gfx::kInvalidCall);
+  gfx::SetMaxTextureSizeLimit(64);
+  EXPECT_EQ(dev->CreateTexture(128, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t),
+            gfx::kInvalidCall);
+  gfx::SetMaxTextureSizeLimit(0);
+  EXPECT_EQ(t, nullptr);
+
+  gfx::VertexBuffer* vb = nullptr;
+  gfx::IndexBuffer* ib = nullptr;
+  EXPECT_EQ(dev->CreateVertexBuffer(0, 0, 0, gfx::Pool::Managed, &vb), gfx::kInvalidCall);
+  EXPECT_EQ(dev->CreateIndexBuffer(8, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &ib),
+            gfx::kInvalidCall);
+  ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, gfx::Pool::Managed, &vb), gfx::kOk);
+  void* p = nullptr;
+  struct {
+    std::uint32_t offset, size;
+    R expect;
+  } locks[] = {{60, 8, gfx::kInvalidCall}, {65, 0, gfx::kInvalidCall}, {0, 65, gfx::kInvalidCall},
+               {64, 0, gfx::kOk}, {32, 32, gfx::kOk}};
+  for (const auto& l : locks) {
+    EXPECT_EQ(vb->Lock(l.offset, l.size, &p, 0), l.expect) << l.offset << "+" << l.size;
+    if (l.expect == gfx::kOk) {
+      EXPECT_EQ(vb->Unlock(), gfx::kOk);
+    }
+  }
+  EXPECT_EQ(vb->Unlock(), gfx::kInvalidCall);
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), gfx::kOk);
+  EXPECT_EQ(vb->Lock(0, 0, &p, 0), gfx::kInvalidCall);
+  vb->Unlock();
+
+  ASSERT_EQ(dev->BeginScene(), gfx::kOk);
+  dev->SetVertexShader(kColorFvf);
+  EXPECT_EQ(dev->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, 1), gfx::kInvalidCall)
+      << "no stream set";
+  dev->SetStreamSource(0, vb, sizeof(ColorVertex));  // 64 bytes: three vertices
+  EXPECT_EQ(dev->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, 1), gfx::kOk);
+  EXPECT_EQ(dev->DrawPrimitive(gfx::PrimitiveType::TriangleList, 1, 1), gfx::kInvalidCall);
+  EXPECT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 3, 0, 1),
+            gfx::kInvalidCall)
+      << "no indices";
+  ASSERT_EQ(dev->CreateIndexBuffer(6, 0, gfx::Format::Index16, gfx::Pool::Managed, &ib), gfx::kOk);
+  std::uint16_t* idx = nullptr;
+  ASSERT_EQ(ib->Lock(0, 0, &idx, 0), gfx::kOk);
+  idx[0] = 0;
+  idx[1] = 1;
+  idx[2] = 7;  // past the buffer's vertices
+  ib->Unlock();
+  dev->SetIndices(ib, 0);
+  EXPECT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 3, 0, 1),
+            gfx::kInvalidCall);
+  EXPECT_EQ(dev->DrawPrimitive(static_cast<gfx::PrimitiveType>(9), 0, 1), gfx::kInvalidCall);
+  dev->SetVertexShader(0);
+  EXPECT_EQ(dev->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, 1), gfx::kInvalidCall);
+  dev->EndScene();
+  dev->SetStreamSource(0, nullptr, 0);
+  dev->SetIndices(nullptr, 0);
+  vb->Release();
+  ib->Release();
+
+  const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3),
+                                gfx::DeclEnd()};
+  const std::uint32_t badDecl[] = {gfx::DeclStream(0), 0xC0000000u, gfx::DeclEnd()};
+  const std::uint32_t noVersion[] = {0x12345678u, 0x0000FFFFu};
+  std::uint32_t h = 7;
+  EXPECT_EQ(dev->CreateVertexShader(decl, noVersion, &h, 0), gfx::kInvalidCall);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(dev->CreateVertexShader(badDecl, nullptr, &h, 0), gfx::kInvalidCall);
+  EXPECT_EQ(dev->CreateVertexShader(nullptr, noVersion, &h, 0), gfx::kInvalidCall);
+  EXPECT_EQ(dev->CreatePixelShader(noVersion, &h), gfx::kNotAvailable);
+  EXPECT_EQ(dev->SetVertexShader(0x10001), gfx::kInvalidCall);
+  EXPECT_EQ(dev->DeleteVertexShader(3), gfx::kInvalidCall);
+  const float four[8] = {};
+  EXPECT_EQ(dev->SetVertexShaderConstant(95, four, 2), gfx::kInvalidCall);
+
+  std::uint32_t token = 0;
+  EXPECT_EQ(dev->EndStateBlock(&token), gfx::kInvalidCall);
+  EXPECT_EQ(dev->ApplyStateBlock(999), gfx::kInvalidCall);
+  EXPECT_EQ(dev->CaptureStateBlock(0), gfx::kInvalidCall);
+  EXPECT_EQ(dev->DeleteStateBlock(0), gfx::kInvalidCall);
+  gfx::Light odd{};
+  odd.type = static_cast<gfx::LightType>(7);
+  EXPECT_EQ(dev->SetLight(0, &odd), gfx::kInvalidCall);
+  EXPECT_EQ(dev->SetTransform(static_cast<gfx::TransformType>(5), nullptr), gfx::kInvalidCall);
+}
+
+}  // namespace

@@ -374,6 +374,18 @@ void GLDevice::ApplySwapInterval() {
 
 // ---- presentation, loss and reset ------------------------------------------------------------
 
+BlitRect FitBackBuffer(std::uint32_t bw, std::uint32_t bh, int dw, int dh) {
+  BlitRect r;
+  if (bw == 0 || bh == 0 || dw <= 0 || dh <= 0) return r;
+  const double scale = std::min(dw / static_cast<double>(bw), dh / static_cast<double>(bh));
+  r.width = std::max(1, static_cast<int>(std::lround(bw * scale)));
+  r.height = std::max(1, static_cast<int>(std::lround(bh * scale)));
+  r.x = (dw - r.width) / 2;
+  r.y = (dh - r.height) / 2;
+  r.nearest = std::fabs(scale - std::round(scale)) < 1e-9;
+  return r;
+}
+
 Result GLDevice::TestCooperativeLevel() {
   if (forcedLost_) return kDeviceLost;
   if (FullScreen() && !ownsWindow_) {
@@ -464,25 +476,21 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
   ApplySwapInterval();
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  const double bw = settings_.backBufferWidth, bh = settings_.backBufferHeight;
   if (dw > 0 && dh > 0) {
-    double scale = std::min(dw / bw, dh / bh);
-    int w = static_cast<int>(std::lround(bw * scale));
-    int h = static_cast<int>(std::lround(bh * scale));
-    int x = (dw - w) / 2, y = (dh - h) / 2;
-    bool whole = std::fabs(scale - std::round(scale)) < 1e-6 && scale >= 1;
+    const BlitRect r = FitBackBuffer(settings_.backBufferWidth, settings_.backBufferHeight, dw, dh);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glDisable(GL_SCISSOR_TEST);
     cache_.scissor = 0;
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     cache_.colorWrite = 0xF;
-    if (w != dw || h != dh) {
+    if (r.width != dw || r.height != dh) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
-    glBlitFramebuffer(0, 0, static_cast<GLint>(bw), static_cast<GLint>(bh), x, y, x + w, y + h,
-                      GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(settings_.backBufferWidth),
+                      static_cast<GLint>(settings_.backBufferHeight), r.x, r.y, r.x + r.width,
+                      r.y + r.height, GL_COLOR_BUFFER_BIT, r.nearest ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   }
   SDL_GL_SwapWindow(window_);

@@ -1,6 +1,7 @@
 // Drawing: the state vector is handed to GL at each draw, only where it changed.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/gl_device.h"
@@ -400,6 +401,10 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
   }
   ++counters_.drawCalls;
   if (IsTriangles(type)) counters_.triangles += primitiveCount;
+  static const bool check = std::getenv("QUARVEND_GL_CHECK") != nullptr;
+  if (check)
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+      Debug("gfx: GL error 0x%04X after a draw", e);
 }
 
 // ---- raster state -----------------------------------------------------------------------------

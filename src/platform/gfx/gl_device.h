@@ -34,6 +34,14 @@ struct DriverInfo {
 };
 
 bool ProbeDriver(DriverInfo* info);
+
+// Where the back buffer lands in a drawable of dw x dh: the largest centred rectangle with
+// the back buffer's aspect; nearest filtering at whole-number scales.
+struct BlitRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool nearest = true;
+};
+BlitRect FitBackBuffer(std::uint32_t bw, std::uint32_t bh, int dw, int dh);
 const DriverInfo& Driver();
 std::uint32_t MaxTextureSize();
 bool VsyncEnabled();

@@ -19,10 +19,7 @@ class LoaderImpl final : public RefCounted<Loader> {
     *out = nullptr;
     if (!name || !*name) return kInvalidArg;
     const std::string path = host::ResolvePath(directory_, name);
-    if (path.empty()) {
-      host::Debug("music: %s: file not found", name);
-      return kNotFound;
-    }
+    if (path.empty()) return kNotFound;  // the caller says which file is missing
     std::vector<unsigned char> bytes;
     std::string why;
     if (!host::ReadWholeFile(path, &bytes, &why)) {

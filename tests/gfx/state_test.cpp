@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "platform/gfx/gl_device.h"
 
 namespace {
 
@@ -287,6 +288,44 @@ TEST_F(States, BadInputFailsWithoutHarm) {
   odd.type = static_cast<gfx::LightType>(7);
   EXPECT_EQ(dev->SetLight(0, &odd), gfx::kInvalidCall);
   EXPECT_EQ(dev->SetTransform(static_cast<gfx::TransformType>(5), nullptr), gfx::kInvalidCall);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+TEST_F(DeviceTest, ResetSwitchesToDesktopFullScreenAndBack) {
+  SDL_Window* window = static_cast<gfx::gl::GLDevice*>(dev)->window();
+  gfx::PresentSettings ps;
+  ps.backBufferWidth = 800;
+  ps.backBufferHeight = 600;
+  ps.backBufferFormat = gfx::Format::X8R8G8B8;
+  ps.windowed = false;
+  ps.enableAutoDepthStencil = true;
+  ps.autoDepthStencilFormat = gfx::Format::D24S8;
+  ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kOk);
+  EXPECT_EQ(dev->Present(), gfx::kOk);
+  // Minimised full screen loses the device (only where the video driver can minimise).
+  SDL_MinimizeWindow(window);
+  SDL_PumpEvents();
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) {
+    EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kDeviceLost);
+    SDL_RestoreWindow(window);
+    SDL_PumpEvents();
+    EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kDeviceNotReset);
+    ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+    EXPECT_EQ(dev->TestCooperativeLevel(), gfx::kOk);
+  }
+  ps.windowed = true;
+  ps.backBufferWidth = 0;  // the window's size
+  ps.backBufferHeight = 0;
+  ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_GT(ps.backBufferWidth, 0u);
 }
 
 }  // namespace

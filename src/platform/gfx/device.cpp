@@ -298,7 +298,6 @@ void GLDevice::SetDefaultState() {
 }
 
 Result GLDevice::ApplyWindowState(const PresentSettings& settings) {
-  if (ownsWindow_) return kOk;  // the hidden test window stays as it is
   Uint32 want = settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   Uint32 now = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (now != want && SDL_SetWindowFullscreen(window_, want) != 0) {
@@ -388,7 +387,7 @@ BlitRect FitBackBuffer(std::uint32_t bw, std::uint32_t bh, int dw, int dh) {
 
 Result GLDevice::TestCooperativeLevel() {
   if (forcedLost_) return kDeviceLost;
-  if (FullScreen() && !ownsWindow_) {
+  if (FullScreen()) {
     bool minimised = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
     if (minimised) {
       lost_ = true;

@@ -429,6 +429,8 @@ class GLDevice final : public Device {
                         std::uint32_t* height) override;
   void SimulateLoss(bool lost) override;
 
+  SDL_Window* window() const { return window_; }
+
   // Used by the children.
   void AddChild(Child* child) { children_.insert(child); }
   void RemoveChild(Child* child);

@@ -208,3 +208,71 @@ TEST_F(Transformed, AssembledShaderPlacesATriangleWhereTheFixedPathDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+// Two streams, texture coordinates and the fog factor written by the shader.
+TEST_F(Transformed, ShaderReadsTwoStreamsAndWritesTextureCoordinatesAndFog) {
+  const char source[] =
+      "vs.1.1\n"
+      "mov oPos, v0\n"
+      "mov oT0, v3\n"
+      "mov oD0, c1\n"
+      "mov oFog, c0.x\n";
+  gfxx::Buffer* code = nullptr;
+  ASSERT_EQ(gfxx::AssembleVertexShader(source, sizeof source - 1, 0, nullptr, &code, nullptr),
+            gfx::kOk);
+  const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3),
+                                gfx::DeclStream(1), gfx::DeclSkip(1),
+                                gfx::DeclReg(3, gfx::DeclFloat2), gfx::DeclEnd()};
+  std::uint32_t handle = 0;
+  ASSERT_EQ(dev->CreateVertexShader(decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()),
+                                    &handle, 0),
+            gfx::kOk);
+  code->Release();
+  // Clip-space positions covering the left half of the target; u runs 0..1 left to right.
+  const float pos[12] = {-1, 1, 0.5f, 0, 1, 0.5f, -1, -1, 0.5f, 0, -1, 0.5f};
+  const float uv[12] = {9, 0, 0, 9, 1, 0, 9, 0, 1, 9, 1, 1};  // a skipped float, then u, v
+  gfx::VertexBuffer* vb[2] = {};
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_EQ(dev->CreateVertexBuffer(48, gfx::UsageWriteOnly, 0, gfx::Pool::Managed, &vb[s]),
+              gfx::kOk);
+    void* p = nullptr;
+    vb[s]->Lock(0, 0, &p, 0);
+    std::memcpy(p, s == 0 ? pos : uv, 48);
+    vb[s]->Unlock();
+  }
+  gfx::Texture* tex = MakeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+  Begin();
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, StageState::ColorOp, gfx::TopModulate);
+  dev->SetRenderState(RenderState::FogEnable, 1);
+  dev->SetRenderState(RenderState::FogColor, 0x0000FF);
+  const float fog[4] = {0.25f, 0, 0, 0}, white[4] = {1, 1, 1, 1};
+  dev->SetVertexShaderConstant(0, fog, 1);
+  dev->SetVertexShaderConstant(1, white, 1);
+  dev->SetVertexShader(handle);
+  dev->SetStreamSource(0, vb[0], 12);
+  dev->SetStreamSource(1, vb[1], 12);
+  ASSERT_EQ(dev->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2), gfx::kOk);
+  End();
+  auto px = Read();
+  // factor 0.25: a quarter texture colour, three quarters fog colour.
+  const std::uint32_t a = At(px, 10, 64), b = At(px, 54, 64);
+  EXPECT_NEAR(static_cast<int>((a >> 16) & 0xFF), 0x40, 3) << std::hex << a;
+  EXPECT_NEAR(static_cast<int>(a & 0xFF), 0xBF, 3) << std::hex << a;
+  EXPECT_NEAR(static_cast<int>((b >> 8) & 0xFF), 0x40, 3) << std::hex << b;
+  EXPECT_EQ(At(px, 100, 64), 0u);
+  dev->SetTexture(0, nullptr);
+  dev->SetStreamSource(0, nullptr, 0);
+  dev->SetStreamSource(1, nullptr, 0);
+  dev->SetVertexShader(gfx::FvfXyz);
+  dev->DeleteVertexShader(handle);
+  tex->Release();
+  vb[0]->Release();
+  vb[1]->Release();
+}
+
+}  // namespace

@@ -739,17 +739,18 @@ class IndexBuffer : public Unknown {
 
 class Device : public Unknown {
  public:
-  // Release returns the references left on the device plus, once the program's last
-  // reference is gone, the number of its children (textures, buffers, surfaces) still alive.
+  // Release returns the references left; when the last one goes, the number of children
+  // (textures, buffers, surfaces) the program still holds, which stay usable without GL.
 
   // -- lifetime and presentation
   // kOk, kDeviceLost (full screen minimised, or forced), kDeviceNotReset (then Reset).
   virtual Result TestCooperativeLevel() = 0;
   virtual Result GetDeviceCaps(Caps* caps) = 0;
   virtual Result GetDisplayMode(DisplayMode* mode) = 0;
-  // Window or desktop full screen and the back-buffer size from the settings. Managed
-  // resources keep their contents; fails with kInvalidCall while default-pool resources or
-  // state blocks still exist. All states go back to their defaults.
+  // Window or desktop full screen and the back-buffer size from the settings (0 x 0 in a
+  // window: the window's size, written back). Managed resources keep their contents; fails
+  // with kInvalidCall while default-pool resources still exist. All states go back to their
+  // defaults and bindings are dropped; state blocks and vertex shaders stay.
   virtual Result Reset(PresentSettings* settings) = 0;
   // The whole back buffer to the window; all arguments must be null.
   virtual Result Present(const os::Rect* source = nullptr, const os::Rect* dest = nullptr,

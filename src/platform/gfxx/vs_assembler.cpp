@@ -4,12 +4,19 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/gfx/shader_tokens.h"
+#include "platform/jpeg/file_read.h"
+
+#if __has_include("platform/os/os.h")
+#include "platform/os/os.h"
+#define GFXX_HAVE_OS 1
+#endif
 
 namespace gfxx {
 
@@ -516,20 +523,13 @@ class Assembler {
   unsigned lastLine_ = 1;
 };
 
-// Placeholder until the os file layer is in: program path with '/' for '\\'.
-bool ReadWholeFile(const char* path, std::vector<char>* out) {
-  std::string host(path);
-  std::replace(host.begin(), host.end(), '\\', '/');
-  std::FILE* f = std::fopen(host.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  std::fclose(f);
-  return true;
+void DebugLine(const std::string& text) {
+#ifdef GFXX_HAVE_OS
+  os::DebugOutput(text.c_str());
+#else
+  if (std::getenv("QUARVEND_DEBUG") != nullptr) std::fputs(text.c_str(), stderr);
+#endif
 }
-
-void DebugLine(const std::string&) {}
 
 void Clear(Buffer** b) {
   if (b != nullptr) *b = nullptr;
@@ -570,13 +570,14 @@ os::Result AssembleVertexShaderFromFile(const char* path, std::uint32_t flags, B
   Clear(constants);
   Clear(compiled);
   Clear(errors);
-  std::vector<char> text;
-  if (path == nullptr || !ReadWholeFile(path, &text)) {
+  std::vector<std::uint8_t> text;
+  if (path == nullptr || !jpeg::ReadWholeFile(path, &text)) {
     std::string msg = std::string("cannot read shader file '") + (path ? path : "") + "'\n";
     DebugLine(msg);
     return GiveErrors(msg, errors);
   }
-  return AssembleVertexShader(text.data(), text.size(), flags, constants, compiled, errors);
+  return AssembleVertexShader(reinterpret_cast<const char*>(text.data()), text.size(), flags,
+                              constants, compiled, errors);
 }
 
 }  // namespace gfxx

@@ -1,0 +1,125 @@
+#include "fonts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cg {
+namespace {
+
+// Advances for codes 32..168.
+constexpr int kLarge[137] = {
+    8,  9,  10, 12, 20, 19, 19, 6,  12, 12, 10, 11, 5,  11, 5,  23,  // 32
+    20, 12, 20, 20, 19, 20, 19, 19, 20, 20, 7,  9,  12, 12, 11, 15,  // 48
+    23, 21, 21, 20, 21, 18, 19, 20, 22, 9,  17, 22, 15, 27, 23, 21,  // 64
+    20, 21, 21, 19, 14, 21, 15, 25, 24, 17, 20, 13, 11, 13, 10, 11,  // 80
+    5,  15, 16, 15, 17, 14, 11, 17, 15, 8,  11, 16, 9,  23, 15, 15,  // 96
+    18, 16, 14, 15, 12, 16, 14, 20, 16, 15, 15, 11, 9,  12, 10, 12,  // 112
+    20, 16, 14, 15, 16, 15, 15, 15, 14, 14, 14, 10, 10, 8,  20, 21,  // 128
+    19, 24, 32, 15, 15, 16, 16, 16, 15, 21, 21, 15, 20, 21, 20, 19,  // 144
+    16, 8,  15, 15, 15, 22, 11, 11, 15};                             // 160
+constexpr int kMedium[137] = {
+    8,  6,  7,  8,  14, 14, 13, 4,  8,  8,  6,  7,  4,  7,  4,  16,
+    14, 7,  14, 13, 13, 13, 13, 12, 13, 13, 5,  6,  9,  8,  8,  10,
+    16, 14, 15, 14, 15, 13, 13, 15, 15, 5,  12, 15, 10, 19, 16, 15,
+    14, 14, 14, 13, 12, 14, 13, 19, 16, 12, 14, 9,  8,  8,  6,  8,
+    3,  10, 11, 11, 12, 10, 7,  12, 11, 5,  8,  11, 6,  16, 10, 11,
+    12, 11, 10, 11, 9,  11, 9,  14, 11, 10, 10, 8,  6,  8,  7,  8,
+    14, 10, 10, 10, 10, 11, 10, 10, 10, 10, 10, 7,  7,  6,  14, 14,
+    14, 17, 23, 11, 11, 11, 11, 10, 11, 15, 14, 10, 15, 15, 14, 13,
+    11, 6,  11, 11, 11, 16, 7,  7,  11};
+constexpr int kSmall[137] = {
+    4,  4,  6,  7,  11, 10, 10, 4,  6,  6,  5,  6,  4,  6,  3,  12,
+    11, 7,  10, 10, 10, 10, 9,  10, 9,  9,  4,  5,  6,  6,  6,  8,
+    11, 10, 10, 9,  11, 10, 10, 11, 12, 5,  9,  10, 8,  13, 12, 11,
+    10, 11, 11, 10, 8,  11, 10, 14, 12, 9,  10, 6,  6,  6,  5,  6,
+    4,  8,  8,  8,  8,  7,  5,  9,  8,  4,  6,  8,  3,  11, 7,  8,
+    9,  8,  6,  7,  5,  8,  7,  10, 8,  8,  8,  6,  6,  6,  6,  7,
+    10, 8,  8,  8,  7,  8,  8,  8,  7,  7,  7,  6,  5,  5,  10, 10,
+    11, 12, 17, 8,  8,  8,  8,  8,  9,  11, 11, 8,  10, 12, 11, 10,
+    8,  4,  8,  8,  8,  12, 6,  6,  7};
+
+// Code page 437, codes 127..168.
+constexpr char32_t kHigh[42] = {
+    0x2302, 0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE,
+    0xEC,   0xC4, 0xC5, 0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC,
+    0xA2,   0xA3, 0xA5, 0x20A7, 0x192, 0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF};
+
+}  // namespace
+
+AtlasLayout LayoutOf(AtlasFont f) {
+  switch (f) {
+    case AtlasFont::Medium: return {512, 256, 24, 16, 16, 12};
+    case AtlasFont::Small: return {512, 256, 24, 16, 11, 10};
+    default: return {1024, 256, 32, 24, 24, 18};
+  }
+}
+
+int Advance(AtlasFont f, unsigned char code) {
+  if (code < 32 || code > 168) return 0;
+  const int* t = f == AtlasFont::Medium ? kMedium : f == AtlasFont::Small ? kSmall : kLarge;
+  return t[code - 32];
+}
+
+char32_t Cp437ToUnicode(unsigned char code) {
+  if (code >= 32 && code < 127) return code;
+  if (code >= 127 && code <= 168) return kHigh[code - 127];
+  return 0;
+}
+
+bool Utf8ToCp437(const std::string& utf8, std::string* out) {
+  out->clear();
+  bool ok = true;
+  for (char32_t c : Utf8ToUtf32(utf8)) {
+    int found = -1;
+    for (int k = 32; k <= 168; ++k)
+      if (Cp437ToUnicode(static_cast<unsigned char>(k)) == c) found = k;
+    if (c == '\n' || c == '\t') found = static_cast<int>(c);
+    if (found < 0) {
+      ok = false;
+      found = '?';
+    }
+    out->push_back(static_cast<char>(found));
+  }
+  return ok;
+}
+
+int TextWidth(AtlasFont f, const std::string& cp437) {
+  int w = 0;
+  for (unsigned char c : cp437) w += Advance(f, c);
+  return w;
+}
+
+Image MakeAtlas(Face& face, AtlasFont f) {
+  AtlasLayout L = LayoutOf(f);
+  Image img(L.width, L.height);
+  for (int code = 33; code <= 168; ++code) {
+    int adv = Advance(f, static_cast<unsigned char>(code));
+    char32_t uc = Cp437ToUnicode(static_cast<unsigned char>(code));
+    int cx = (code % 20) * L.cellW, cy = (code / 20) * L.cellH;
+    if (cy + L.cellH > L.height) continue;
+    // Stretch the glyph so its natural advance matches the table, then shrink the size
+    // until the ink fits the cell and stays left of the next pen position.
+    int size = L.pixelSize;
+    GlyphBitmap g;
+    for (; size > 4; --size) {
+      float natural = face.NaturalAdvance(uc, size);
+      float sx = natural > 0 ? std::clamp((adv - 1) / natural, 0.6f, 1.5f) : 1.0f;
+      g = face.Render(uc, size, sx);
+      int top = L.baseline - g.top, bottom = top + g.h;
+      int left = std::max(0, g.left), right = left + g.w;
+      if (top >= 0 && bottom <= L.cellH && right <= std::max(adv, 1) + 1 && right <= L.cellW) break;
+    }
+    int ox = std::max(0, g.left), oy = L.baseline - g.top;
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x) {
+        int tx = ox + x, ty = oy + y;
+        if (tx < 0 || ty < 0 || tx >= L.cellW || ty >= L.cellH || tx > adv) continue;
+        float a = g.cov[static_cast<size_t>(y) * g.w + x];
+        if (a <= 0) continue;
+        img.At(cx + tx, cy + ty) = Color{1, 1, 1, a};
+      }
+  }
+  return img;
+}
+
+}  // namespace cg

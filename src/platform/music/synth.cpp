@@ -127,7 +127,7 @@ std::unique_ptr<Synth> Synth::Create(std::uint32_t sampleRate, int blocks, const
   fluid_settings_setint(m.settings, "synth.chorus.active", 0);
   fluid_settings_setint(m.settings, "synth.polyphony", 128);
   fluid_settings_setint(m.settings, "synth.cpu-cores", 1);
-  fluid_settings_setnum(m.settings, "synth.gain", 0.5);
+  fluid_settings_setnum(m.settings, "synth.gain", 0.8);  // tunes sit a little below the effects
   m.synth = new_fluid_synth(m.settings);
   if (!m.synth) {
     host::Debug("music: the synthesiser could not be made");

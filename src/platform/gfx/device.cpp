@@ -4,6 +4,14 @@
 #include <cstring>
 
 #include "platform/gfx/gl_device.h"
+#include "platform/os/native.h"
+
+// Until the os implementation is linked everywhere these may be missing.
+namespace os {
+void ApplyWindowStyleNow(Window* window) __attribute__((weak));
+bool IsFullscreenPresented(Window* window) __attribute__((weak));
+void SetPresentMapping(Window* window, const PresentMapping& mapping) __attribute__((weak));
+}  // namespace os
 
 namespace gfx::gl {
 
@@ -69,11 +77,13 @@ int TransformSlot(TransformType type) {
 
 // ---- lifetime -------------------------------------------------------------------------------
 
-GLDevice::GLDevice(GLSystem* system, DeviceType type, std::uint32_t adapter, SDL_Window* window,
-                   bool ownsWindow, std::uint32_t behaviour)
+GLDevice::GLDevice(GLSystem* system, DeviceType type, std::uint32_t adapter,
+                   os::Window* osWindow, SDL_Window* window, bool ownsWindow,
+                   std::uint32_t behaviour)
     : system_(system),
       type_(type),
       adapter_(adapter),
+      osWindow_(osWindow),
       window_(window),
       ownsWindow_(ownsWindow),
       behaviour_(behaviour) {}
@@ -298,6 +308,14 @@ void GLDevice::SetDefaultState() {
 }
 
 Result GLDevice::ApplyWindowState(const PresentSettings& settings) {
+  if (osWindow_ && &os::ApplyWindowStyleNow != nullptr) {
+    // The program's window: os applies the style word it was given (framed or full screen).
+    os::ApplyWindowStyleNow(osWindow_);
+    if (os::IsFullscreenPresented(osWindow_) == settings.windowed)
+      Debug("gfx: the window style and the windowed flag of the present settings differ");
+    shownDrawableW_ = -1;
+    return kOk;
+  }
   Uint32 want = settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   Uint32 now = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (now != want && SDL_SetWindowFullscreen(window_, want) != 0) {
@@ -491,10 +509,32 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
                       static_cast<GLint>(settings_.backBufferHeight), r.x, r.y, r.x + r.width,
                       r.y + r.height, GL_COLOR_BUFFER_BIT, r.nearest ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    ReportMapping(r, dw, dh);
   }
   SDL_GL_SwapWindow(window_);
   ++counters_.presents;
   return kOk;
+}
+
+void GLDevice::ReportMapping(const BlitRect& r, int dw, int dh) {
+  if (!osWindow_ || &os::SetPresentMapping == nullptr) return;
+  if (dw == shownDrawableW_ && dh == shownDrawableH_ && r.x == shownRect_.x &&
+      r.y == shownRect_.y && r.width == shownRect_.width && r.height == shownRect_.height)
+    return;
+  shownRect_ = r;
+  shownDrawableW_ = dw;
+  shownDrawableH_ = dh;
+  os::PresentMapping m;
+  m.backBufferWidth = static_cast<int>(settings_.backBufferWidth);
+  m.backBufferHeight = static_cast<int>(settings_.backBufferHeight);
+  m.drawableWidth = dw;
+  m.drawableHeight = dh;
+  // GL's rectangle counts rows from the bottom; the mapping counts them from the top.
+  m.destX = r.x;
+  m.destY = dh - (r.y + r.height);
+  m.destWidth = r.width;
+  m.destHeight = r.height;
+  os::SetPresentMapping(osWindow_, m);
 }
 
 Result GLDevice::GetBackBuffer(std::uint32_t index, BackBufferType type, Surface** surface) {

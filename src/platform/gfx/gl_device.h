@@ -336,8 +336,9 @@ class GLSystem;
 
 class GLDevice final : public Device {
  public:
-  GLDevice(GLSystem* system, DeviceType type, std::uint32_t adapter, SDL_Window* window,
-           bool ownsWindow, std::uint32_t behaviour);
+  // osWindow null: a window of gfx's own (tests), whose state gfx sets directly.
+  GLDevice(GLSystem* system, DeviceType type, std::uint32_t adapter, os::Window* osWindow,
+           SDL_Window* window, bool ownsWindow, std::uint32_t behaviour);
   ~GLDevice() override;
   Result Init(PresentSettings* settings);
 
@@ -451,6 +452,7 @@ class GLDevice final : public Device {
   Result CreateTargets();
   void DestroyTargets();
   void ApplySwapInterval();
+  void ReportMapping(const BlitRect& r, int dw, int dh);
   bool FullScreen() const { return !settings_.windowed; }
 
   // Shared by the public setters and state-block apply (recording handled by callers).
@@ -496,7 +498,10 @@ class GLDevice final : public Device {
   GLSystem* system_;
   DeviceType type_;
   std::uint32_t adapter_;
+  os::Window* osWindow_;
   SDL_Window* window_;
+  BlitRect shownRect_;
+  int shownDrawableW_ = -1, shownDrawableH_ = -1;
   bool ownsWindow_;
   std::uint32_t behaviour_;
   SDL_GLContext context_ = nullptr;
@@ -562,8 +567,8 @@ class GLSystem final : public System {
                       Device** device) override;
 
   // Also used for the test-only off-screen device.
-  Result CreateDeviceOn(std::uint32_t adapter, DeviceType type, SDL_Window* window,
-                        bool ownsWindow, std::uint32_t behaviorFlags, PresentSettings* settings,
+  Result CreateDeviceOn(std::uint32_t adapter, DeviceType type, os::Window* osWindow,
+                        SDL_Window* window, bool ownsWindow, std::uint32_t behaviorFlags, PresentSettings* settings,
                         Device** device);
   void DeviceGone(GLDevice* device);
   bool TypeOffered(DeviceType type) const;

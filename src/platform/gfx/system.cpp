@@ -6,14 +6,14 @@
 
 #include "platform/gfx/gl_device.h"
 
-#if __has_include("platform/os/os.h")
-#include "platform/os/os.h"
-#define GFX_HAVE_OS 1
-#endif
-#if __has_include("platform/os/native.h")
 #include "platform/os/native.h"
-#define GFX_HAVE_NATIVE 1
-#endif
+#include "platform/os/os.h"
+
+// Until the os implementation is linked everywhere, fall back to standard error.
+namespace os {
+void DebugOutput(const char* text) __attribute__((weak));
+SDL_Window* NativeWindow(Window* window) __attribute__((weak));
+}  // namespace os
 
 namespace gfx {
 
@@ -31,11 +31,10 @@ void Debug(const char* format, ...) {
     line[len] = '\n';
     line[len + 1] = 0;
   }
-#ifdef GFX_HAVE_OS
-  os::DebugOutput(line);
-#else
-  if (std::getenv("QUARVEND_DEBUG")) std::fputs(line, stderr);
-#endif
+  if (&os::DebugOutput != nullptr)
+    os::DebugOutput(line);
+  else if (std::getenv("QUARVEND_DEBUG"))
+    std::fputs(line, stderr);
 }
 
 namespace {
@@ -435,20 +434,16 @@ Result GLSystem::CreateDevice(std::uint32_t adapter, DeviceType type, os::Window
   *device = nullptr;
   os::Window* target = settings->deviceWindow ? settings->deviceWindow : focusWindow;
   SDL_Window* window = nullptr;
-#ifdef GFX_HAVE_NATIVE
-  if (target) window = os::NativeWindow(target);
-#else
-  (void)target;
-#endif
+  if (target && &os::NativeWindow != nullptr) window = os::NativeWindow(target);
   if (!window) {
     Debug("gfx: CreateDevice without a window");
     return kInvalidCall;
   }
-  return CreateDeviceOn(adapter, type, window, false, behaviorFlags, settings, device);
+  return CreateDeviceOn(adapter, type, target, window, false, behaviorFlags, settings, device);
 }
 
-Result GLSystem::CreateDeviceOn(std::uint32_t adapter, DeviceType type, SDL_Window* window,
-                                bool ownsWindow, std::uint32_t behaviorFlags,
+Result GLSystem::CreateDeviceOn(std::uint32_t adapter, DeviceType type, os::Window* osWindow,
+                                SDL_Window* window, bool ownsWindow, std::uint32_t behaviorFlags,
                                 PresentSettings* settings, Device** device) {
   *device = nullptr;
   auto fail = [&](Result r) {
@@ -465,7 +460,7 @@ Result GLSystem::CreateDeviceOn(std::uint32_t adapter, DeviceType type, SDL_Wind
     Debug("gfx: the window was not made for OpenGL");
     return fail(kInvalidCall);
   }
-  auto* d = new GLDevice(this, type, adapter, window, ownsWindow, behaviorFlags);
+  auto* d = new GLDevice(this, type, adapter, osWindow, window, ownsWindow, behaviorFlags);
   Result r = d->Init(settings);
   if (r < 0) {
     d->Release();
@@ -519,7 +514,8 @@ Result CreateOffscreenDevice(std::uint32_t width, std::uint32_t height, Device**
   settings.windowed = true;
   settings.enableAutoDepthStencil = true;
   settings.autoDepthStencilFormat = Format::D24S8;
-  Result r = gs->CreateDeviceOn(0, DeviceType::Hal, window, true, CreateHardwareVertexProcessing,
+  Result r = gs->CreateDeviceOn(0, DeviceType::Hal, nullptr, window, true,
+                                CreateHardwareVertexProcessing,
                                 &settings, device);
   system->Release();  // the device keeps the system alive
   return r;

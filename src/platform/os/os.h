@@ -234,6 +234,9 @@ void PlaceWindow(Window* window, const Rect& outer, bool show);
 // Outer size of a window whose client area is `client` with that style.
 Rect AdjustWindowRect(const Rect& client, std::uint32_t style);
 bool IsMinimised(Window* window);
+// Pictures for CreateMainWindow's iconId: 32-bit 0xAARRGGBB pixels, rows top first. The
+// pixels must outlive the window.
+void RegisterIcon(int iconId, const std::uint32_t* pixels, int width, int height);
 void SetWindowTitle(Window* window, const char* title);
 
 // Desktop coordinates to client coordinates and back.
@@ -248,6 +251,8 @@ struct Message {
   WParam wParam = 0;
   LParam lParam = 0;
   std::uint32_t time = 0;
+  // Shift, Control and Alt (AcceleratorModifiers) held when a key message was made.
+  std::uint8_t keyModifiers = 0;
 };
 
 // Turns pending native events into messages, then takes the oldest one (and removes it when

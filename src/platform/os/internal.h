@@ -1,0 +1,59 @@
+// Shared state of the os layer's window, message and dialog parts.
+#pragma once
+
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/native.h"
+#include "platform/os/os.h"
+
+namespace os {
+
+struct DialogControlState {
+  ControlKind kind = ControlKind::Label;
+  std::string text;
+  int group = 0;
+  bool enabled = true;
+  bool checked = false;
+  int selection = -1;
+  std::vector<std::string> items;
+  std::vector<std::intptr_t> itemData;
+};
+
+struct DialogState {
+  const DialogTemplate* dialogTemplate = nullptr;
+  DialogProc proc = nullptr;
+  std::map<int, DialogControlState> controls;
+  bool ended = false;
+  std::intptr_t result = 0;
+};
+
+struct Window {
+  SDL_Window* sdl = nullptr;
+  WindowProc proc = nullptr;
+  std::uint32_t style = 0;
+  bool destroyed = false;
+  int clientWidth = 0, clientHeight = 0;
+  bool fullscreenPresented = false;
+  PresentMapping mapping;
+  bool hasMapping = false;
+  std::unique_ptr<DialogState> dialog;
+};
+
+namespace detail {
+
+// The one main window (null when none exists).
+Window* MainWindow();
+// Translates every pending native event into queued messages.
+void PumpEvents();
+// Converts window coordinates of `window` into its client (back-buffer) pixels.
+Point WindowToClient(Window* window, int x, int y);
+bool HeadlessDisplay();
+
+}  // namespace detail
+}  // namespace os

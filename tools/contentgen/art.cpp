@@ -351,8 +351,8 @@ Image Station() {
     img.Rect(side ? x1 - 3 : x0, 2, side ? x1 : x0 + 3, 31, kGrey);
     for (int k = 0; k < 3; ++k) img.Rect(x0 + 6, 6.0f + k * 8, x1 - 6, 9.0f + k * 8, Rgb(40, 60, 110));
   }
-  img.Ellipse(21, 10, 1.5f, 1.5f, Rgb(255, 60, 40));
-  img.Ellipse(78, 10, 1.5f, 1.5f, Rgb(60, 255, 90));
+  img.Ellipse(19, 4, 1.5f, 1.5f, Rgb(255, 60, 40));
+  img.Ellipse(80, 4, 1.5f, 1.5f, Rgb(60, 255, 90));
   return img;
 }
 

@@ -1,0 +1,743 @@
+// Runs the generator into a scratch folder and reads every file back with the game's readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "platform/gfxx/vs_assembler.h"
+#include "platform/gfxx/xfile.h"
+#include "platform/jpeg/jpeg.h"
+#include "platform/music/midi_reader.h"
+#include "platform/music/wav_reader.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+std::string Generate(const std::string& folder) {
+  fs::remove_all(folder);
+  std::string cmd = std::string(CONTENTGEN_EXE) + " --out " + folder + " --content " +
+                    QUARVEND_SOURCE_DIR "/content --fonts " DEJAVU_DIR " > /dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return folder;
+}
+
+const std::string& RunFolder() {
+  static const std::string folder = Generate(fs::absolute("run_a").string());
+  return folder;
+}
+
+std::string HostPath(const std::string& name) {
+  std::string p = RunFolder() + "/";
+  for (char c : name) p += c == '\\' ? '/' : c;
+  return p;
+}
+
+Bytes Read(const std::string& name) {
+  std::ifstream in(HostPath(name), std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// ------------------------------------------------------------------ pictures
+
+enum Kind { Sprite, Opaque, Jpeg };
+struct Picture {
+  const char* name;
+  int w, h;
+  Kind kind;
+  bool powerOfTwo;
+};
+
+const Picture kPictures[] = {
+    {"interface\\Font1E.tga", 1024, 256, Sprite, true},
+    {"interface\\Font1F.tga", 512, 256, Sprite, true},
+    {"interface\\Font1G.tga", 512, 256, Sprite, true},
+    {"interface\\cursor.tga", 32, 32, Sprite, true},
+    {"interface\\cursor2.tga", 32, 32, Sprite, true},
+    {"interface\\conf.tga", 512, 256, Sprite, true},
+    {"interface\\controls.tga", 256, 256, Sprite, true},
+    {"interface\\plain.jpg", 800, 600, Jpeg, false},
+    {"interface\\loading.jpg", 800, 600, Jpeg, false},
+    {"interface\\title.jpg", 800, 600, Jpeg, false},
+    {"interface\\logo.jpg", 213, 110, Jpeg, false},
+    {"textures\\blocktex.jpg", 512, 512, Jpeg, true},
+    {"textures\\star1.tga", 8, 8, Sprite, false},
+    {"textures\\star2.tga", 8, 8, Sprite, false},
+    {"textures\\star3.tga", 8, 8, Sprite, false},
+    {"textures\\land.tga", 480, 32, Sprite, false},
+    {"textures\\earth.tga", 96, 99, Sprite, false},
+    {"textures\\many1.tga", 16, 16, Sprite, false},
+    {"textures\\many2.tga", 16, 16, Sprite, false},
+    {"textures\\many3.tga", 16, 16, Sprite, false},
+    {"textures\\lburner.tga", 12, 14, Sprite, false},
+    {"textures\\bburner.tga", 32, 32, Sprite, false},
+    {"textures\\rburner.tga", 12, 14, Sprite, false},
+    {"textures\\platform.tga", 60, 16, Sprite, false},
+    {"textures\\station.tga", 103, 42, Sprite, false},
+    {"textures\\lander.tga", 32, 32, Sprite, false},
+    {"textures\\lander1.tga", 32, 32, Sprite, false},
+    {"textures\\lander2.tga", 32, 32, Sprite, false},
+    {"textures\\lander3.tga", 32, 32, Sprite, false},
+    {"textures\\lander4.tga", 32, 32, Sprite, false},
+    {"textures\\lander5.tga", 32, 32, Sprite, false},
+    {"textures\\lander6.tga", 32, 32, Sprite, false},
+    {"textures\\clander1.tga", 32, 32, Sprite, false},
+    {"textures\\clander2.tga", 32, 32, Sprite, false},
+    {"textures\\clander3.tga", 32, 32, Sprite, false},
+    {"textures\\clander4.tga", 32, 32, Sprite, false},
+    {"textures\\clander5.tga", 32, 32, Sprite, false},
+    {"textures\\clander6.tga", 32, 32, Sprite, false},
+    {"textures\\clander7.tga", 32, 32, Sprite, false},
+    {"textures\\clander8.tga", 32, 32, Sprite, false},
+    {"textures\\aster1.tga", 40, 40, Sprite, false},
+    {"textures\\aster2.tga", 40, 40, Sprite, false},
+    {"textures\\aster3.tga", 40, 40, Sprite, false},
+    {"textures\\aster4.tga", 40, 40, Sprite, false},
+    {"textures\\aster5.tga", 40, 40, Sprite, false},
+    {"textures\\black.tga", 32, 32, Opaque, true},
+    {"textures\\altitude.tga", 135, 20, Sprite, false},
+    {"textures\\fuel.tga", 71, 20, Sprite, false},
+    {"textures\\velocity.tga", 130, 20, Sprite, false},
+    {"textures\\landed.tga", 110, 20, Sprite, false},
+    {"textures\\rank.tga", 80, 20, Sprite, false},
+    {"textures\\rank1.tga", 250, 20, Sprite, false},
+    {"textures\\rank2.tga", 140, 20, Sprite, false},
+    {"textures\\rank3.tga", 155, 20, Sprite, false},
+    {"textures\\rank4.tga", 207, 20, Sprite, false},
+    {"textures\\rank5.tga", 185, 20, Sprite, false},
+    {"textures\\rank6.tga", 170, 20, Sprite, false},
+    {"textures\\rank7.tga", 177, 20, Sprite, false},
+    {"textures\\success.tga", 385, 20, Sprite, false},
+    {"textures\\promote.tga", 390, 20, Sprite, false},
+    {"textures\\congrats.tga", 450, 20, Sprite, false},
+    {"textures\\failure.tga", 375, 20, Sprite, false},
+    {"textures\\nextm.tga", 314, 33, Sprite, false},
+    {"textures\\docking.tga", 120, 50, Sprite, false},
+    {"textures\\evac.tga", 170, 50, Sprite, false},
+    {"textures\\3.tga", 113, 32, Sprite, false},
+    {"textures\\2.tga", 113, 32, Sprite, false},
+    {"textures\\1.tga", 113, 32, Sprite, false},
+    {"textures\\go.tga", 113, 32, Sprite, false},
+    {"textures\\startgme.tga", 70, 66, Sprite, false},
+    {"textures\\exit.tga", 95, 49, Sprite, false},
+    {"textures\\sold1.tga", 64, 64, Opaque, true},
+    {"textures\\hq.tga", 64, 64, Opaque, true},
+};
+
+// Texels as the game's own TGA loader gives them (A8R8G8B8, upright).
+struct Texels {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> argb;
+  std::uint8_t Alpha(int x, int y) const { return argb[static_cast<size_t>(y) * w + x] >> 24; }
+};
+
+// The game's loader takes type 2 true-colour files; 32 bits give A8R8G8B8 texels.
+Texels LoadTga(const std::string& name) {
+  Texels t;
+  Bytes f = Read(name);
+  if (f.size() < 18) {
+    ADD_FAILURE() << name << ": no TGA header";
+    return t;
+  }
+  EXPECT_EQ(f[1], 0) << name << ": colour map";
+  EXPECT_EQ(f[2], 2) << name << ": image type";
+  EXPECT_EQ(f[16], 32) << name << ": depth";
+  t.w = f[12] | f[13] << 8;
+  t.h = f[14] | f[15] << 8;
+  bool topDown = f[17] & 0x20;
+  size_t offset = 18 + f[0];
+  if (f.size() < offset + static_cast<size_t>(t.w) * t.h * 4) {
+    ADD_FAILURE() << name << ": pixel data ends early";
+    t.w = t.h = 0;
+    return t;
+  }
+  t.argb.resize(static_cast<size_t>(t.w) * t.h);
+  for (int y = 0; y < t.h; ++y)
+    for (int x = 0; x < t.w; ++x) {
+      const std::uint8_t* p = &f[offset + (static_cast<size_t>(topDown ? y : t.h - 1 - y) * t.w + x) * 4];
+      t.argb[static_cast<size_t>(y) * t.w + x] =
+          static_cast<std::uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+    }
+  return t;
+}
+
+bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+TEST(ContentPictures, EveryPictureHasItsSizeFormatAndAlpha) {
+  for (const Picture& p : kPictures) {
+    SCOPED_TRACE(p.name);
+    if (p.kind == Jpeg) {
+      Bytes file = Read(p.name);
+      jpeg::Params params;
+      ASSERT_EQ(jpeg::ReadParamsFromMemory(file.data(), file.size(), &params), 0);
+      EXPECT_EQ(params.width, p.w);
+      EXPECT_EQ(params.height, p.h);
+      EXPECT_EQ(params.channels, 3);
+      std::vector<std::uint8_t> bgr(static_cast<size_t>(p.w) * p.h * 3);
+      EXPECT_EQ(jpeg::ReadImageBgrFromMemory(file.data(), file.size(), params, bgr.data(), bgr.size()), 0);
+    } else {
+      Texels t = LoadTga(p.name);
+      ASSERT_EQ(t.w, p.w);
+      ASSERT_EQ(t.h, p.h);
+      int clear = 0, solid = 0;
+      for (std::uint32_t v : t.argb) {
+        clear += (v >> 24) == 0;
+        solid += (v >> 24) == 255;
+      }
+      if (p.kind == Opaque) {
+        EXPECT_EQ(solid, p.w * p.h);
+      } else {
+        EXPECT_GT(clear, 0) << "a sprite needs a transparent surround";
+        EXPECT_GT(solid + clear, 0);
+        EXPECT_LT(clear, p.w * p.h) << "empty picture";
+      }
+    }
+    if (p.powerOfTwo) {
+      EXPECT_TRUE(PowerOfTwo(p.w) && PowerOfTwo(p.h));
+    }
+  }
+}
+
+// Texels the game places on screen by position: transparent (0) or drawn (1).
+struct Probe {
+  const char* name;
+  int x0, y0, x1, y1;  // inclusive rectangle
+  bool drawn;
+};
+const Probe kProbes[] = {
+    // Slider bar and knob where the options screen takes them; nothing around them.
+    {"interface\\controls.tga", 4, 134, 167, 141, true},
+    {"interface\\controls.tga", 123, 230, 131, 251, true},
+    {"interface\\controls.tga", 0, 143, 255, 227, false},
+    {"interface\\controls.tga", 0, 0, 255, 120, false},
+    // The box fills texels 0..400 x 0..231 (its corners are rounded); the rest is unused.
+    {"interface\\conf.tga", 20, 20, 380, 211, true},
+    {"interface\\conf.tga", 402, 0, 511, 255, false},
+    {"interface\\conf.tga", 0, 233, 511, 255, false},
+    // Hot spots are the top-left texel.
+    {"interface\\cursor.tga", 0, 0, 0, 0, true},
+    {"interface\\cursor2.tga", 1, 0, 1, 0, true},
+    // Ground surface at row 9, sky above.
+    {"textures\\land.tga", 0, 0, 479, 6, false},
+    {"textures\\land.tga", 0, 11, 479, 31, true},
+    // Pad deck at row 4.
+    {"textures\\platform.tga", 0, 4, 59, 5, true},
+    {"textures\\platform.tga", 10, 0, 50, 2, false},
+    // Station: towers to the top row, open deck between x 22 and 76 down to row 11.
+    {"textures\\station.tga", 0, 0, 21, 0, true},
+    {"textures\\station.tga", 77, 0, 102, 0, true},
+    {"textures\\station.tga", 22, 0, 76, 10, false},
+    {"textures\\station.tga", 22, 11, 76, 12, true},
+    // Feet on the bottom row.
+    {"textures\\lander.tga", 2, 31, 5, 31, true},
+    {"textures\\lander.tga", 26, 31, 29, 31, true},
+    {"textures\\many1.tga", 6, 15, 6, 15, true},
+    // The main flame starts at the top edge, under the lander.
+    {"textures\\bburner.tga", 14, 0, 17, 2, true},
+    {"textures\\black.tga", 0, 0, 31, 31, true},
+};
+
+TEST(ContentPictures, PlacedTexelsAreWhereTheScreensExpectThem) {
+  for (const Probe& p : kProbes) {
+    Texels t = LoadTga(p.name);
+    ASSERT_GT(t.w, 0) << p.name;
+    for (int y = p.y0; y <= p.y1; ++y)
+      for (int x = p.x0; x <= p.x1; ++x) {
+        bool drawn = t.Alpha(x, y) >= 8;
+        ASSERT_EQ(drawn, p.drawn) << p.name << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(ContentPictures, LookAndFrameSeriesAreDistinct) {
+  for (const char* series : {"textures\\lander%s.tga", "textures\\clander%d.tga", "textures\\aster%d.tga",
+                             "textures\\many%d.tga"}) {
+    std::set<std::vector<std::uint32_t>> seen;
+    int n = std::string(series).find("%s") != std::string::npos ? 7 : 0;
+    for (int i = 1; i <= 8; ++i) {
+      char name[64];
+      if (n) {
+        std::string digit = i == 1 ? "" : std::to_string(i - 1);
+        if (i > 7) break;
+        std::snprintf(name, sizeof name, series, digit.c_str());
+      } else {
+        std::snprintf(name, sizeof name, series, i);
+        if (!fs::exists(HostPath(name))) break;
+      }
+      EXPECT_TRUE(seen.insert(LoadTga(name).argb).second) << name << " repeats an earlier frame";
+    }
+    EXPECT_GE(seen.size(), 3u) << series;
+  }
+}
+
+// ------------------------------------------------------------------ fonts
+
+TEST(ContentFonts, GlyphsStayInsideTheirCellsAndAdvances) {
+  const struct {
+    const char* name;
+    cg::AtlasFont font;
+  } atlases[] = {{"interface\\Font1E.tga", cg::AtlasFont::Large},
+                 {"interface\\Font1F.tga", cg::AtlasFont::Medium},
+                 {"interface\\Font1G.tga", cg::AtlasFont::Small}};
+  for (const auto& a : atlases) {
+    SCOPED_TRACE(a.name);
+    Texels t = LoadTga(a.name);
+    cg::AtlasLayout L = cg::LayoutOf(a.font);
+    ASSERT_EQ(t.w, L.width);
+    ASSERT_EQ(t.h, L.height);
+    std::set<int> alphas;
+    std::vector<bool> owned(t.argb.size(), false);
+    for (int code = 0; code <= 255; ++code) {
+      int cx = (code % 20) * L.cellW, cy = (code / 20) * L.cellH;
+      if (cy >= L.height) continue;
+      int advance = cg::Advance(a.font, static_cast<unsigned char>(code));
+      int ink = 0;
+      for (int y = cy; y < std::min(cy + L.cellH, L.height); ++y)
+        for (int x = cx; x < cx + L.cellW; ++x) {
+          owned[static_cast<size_t>(y) * t.w + x] = true;
+          std::uint32_t v = t.argb[static_cast<size_t>(y) * t.w + x];
+          std::uint8_t alpha = v >> 24;
+          alphas.insert(alpha);
+          if (!alpha) continue;
+          ++ink;
+          EXPECT_EQ(v & 0xFFFFFF, 0xFFFFFFu) << "glyph texels are white";
+          EXPECT_LE(x - cx, advance) << "code " << code << " inks past its advance";
+        }
+      bool drawable = code > 32 && code <= 168;
+      if (!drawable) {
+        EXPECT_EQ(ink, 0) << "code " << code << " must stay empty";
+      } else if (code < 127) {
+        EXPECT_GT(ink, 0) << "code " << code << " has no glyph";
+      }
+    }
+    for (size_t i = 0; i < owned.size(); ++i)
+      if (!owned[i]) {
+        ASSERT_EQ(t.argb[i] >> 24, 0u) << "ink outside every cell";
+      }
+    EXPECT_TRUE(alphas.count(0) && alphas.count(255));
+    EXPECT_GT(alphas.size(), 100u) << "glyph edges are anti-aliased";
+  }
+}
+
+// ------------------------------------------------------------------ texts
+
+// The language loader's rules: count lines, then take that many quoted texts.
+std::vector<std::string> ParseLanguageFile(const Bytes& file) {
+  std::string text(file.begin(), file.end());
+  size_t i = 0, lines = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i++] != ' ') {}
+    while (i < text.size()) {
+      char c = text[i++];
+      if (c == '"') {
+        while (i < text.size() && text[i++] != '"') {}
+      } else if (c == '\n') {
+        break;
+      }
+    }
+    ++lines;
+  }
+  std::vector<std::string> texts;
+  i = 0;
+  while (i < text.size() && texts.size() < lines) {
+    size_t q = text.find('"', i);
+    if (q == std::string::npos) break;
+    size_t e = text.find('"', q + 1);
+    if (e == std::string::npos) e = text.size();
+    texts.push_back(text.substr(q + 1, e - q - 1));
+    i = e + 1;
+  }
+  return texts;
+}
+
+TEST(ContentTexts, FourLanguagesCarryEveryTextTheScreensAsk) {
+  const int kRequested[] = {74,  75,  280, 281, 282, 283, 284, 289, 292, 293, 404, 294, 295, 296, 297, 300, 302,
+                            303, 304, 305, 306, 307, 340, 342, 343, 403, 384, 385, 386, 387, 388, 389, 390, 393,
+                            394, 395, 396, 397, 398, 400, 401, 402, 405, 406, 407, 408, 409, 410, 411};
+  // Widths in pixels of the fonts the screens draw them with.
+  const struct {
+    int id;
+    cg::AtlasFont font;
+    int room;
+  } kRoom[] = {{281, cg::AtlasFont::Large, 270}, {283, cg::AtlasFont::Large, 170}, {284, cg::AtlasFont::Large, 130},
+               {295, cg::AtlasFont::Large, 135}, {296, cg::AtlasFont::Large, 135}, {297, cg::AtlasFont::Large, 140},
+               {303, cg::AtlasFont::Large, 150}, {411, cg::AtlasFont::Large, 180}, {404, cg::AtlasFont::Large, 480},
+               {396, cg::AtlasFont::Medium, 680}};
+  for (const char* file : {"english.txt", "usa.txt", "french.txt", "german.txt"}) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> texts = ParseLanguageFile(Read(file));
+    ASSERT_EQ(texts.size(), 412u);
+    for (int id : kRequested) EXPECT_FALSE(texts[id].empty()) << "text " << id;
+    for (const std::string& t : texts)
+      for (unsigned char c : t) EXPECT_TRUE(c >= 32 && c <= 168) << "byte " << int(c) << " in " << t;
+    for (const auto& r : kRoom) EXPECT_LE(cg::TextWidth(r.font, texts[r.id]), r.room) << "text " << r.id;
+    for (int id = 384; id <= 390; ++id) EXPECT_LE(texts[id].size(), 31u);
+    // The progress label formats one number.
+    char shown[256];
+    std::snprintf(shown, sizeof shown, texts[293].c_str(), 100);
+    EXPECT_NE(std::string(shown).find("100"), std::string::npos);
+    EXPECT_EQ(std::count(texts[293].begin(), texts[293].end(), '%'), 3) << "one %d and one %%";
+  }
+  EXPECT_EQ(Read("french.txt") == Read("english.txt"), false);
+  Bytes lang = Read("lang.txt");
+  EXPECT_EQ(std::string(lang.begin(), lang.end()), "english.txt\r\n");
+}
+
+// ------------------------------------------------------------------ lists
+
+std::vector<std::string> AssetNames(const Bytes& file) {
+  // A name ends at a carriage return; line feeds and further returns are skipped.
+  std::vector<std::string> names;
+  std::string cur;
+  for (std::uint8_t c : file) {
+    if (c == '\r') {
+      if (!cur.empty()) names.push_back(cur);
+      cur.clear();
+    } else if (c != '\n') {
+      cur += static_cast<char>(c);
+    }
+  }
+  EXPECT_TRUE(cur.empty()) << "last name without its carriage return: " << cur;
+  return names;
+}
+
+TEST(ContentLists, AssetListsNameEveryPoolFileAndEveryLookup) {
+  std::vector<std::string> meshes = AssetNames(Read("level\\e_mesh.txt"));
+  std::vector<std::string> pictures = AssetNames(Read("level\\e_tex.txt"));
+  ASSERT_FALSE(meshes.empty());
+  for (const std::string& m : meshes) {
+    EXPECT_EQ(m.back(), 'x') << m;
+    EXPECT_TRUE(fs::is_regular_file(HostPath(m))) << m;
+  }
+  std::set<std::string> listed;
+  for (const std::string& p : pictures) {
+    EXPECT_NE(p.back(), 'x') << p;
+    EXPECT_TRUE(fs::is_regular_file(HostPath(p))) << p;
+    EXPECT_TRUE(listed.insert(p).second) << p << " listed twice";
+  }
+  // Every picture the game screen shows or looks up by name.
+  std::vector<std::string> wanted = {"textures\\star1.tga", "textures\\star2.tga", "textures\\star3.tga",
+                                     "textures\\land.tga", "textures\\earth.tga", "textures\\lburner.tga",
+                                     "textures\\bburner.tga", "textures\\rburner.tga", "textures\\platform.tga",
+                                     "textures\\station.tga", "textures\\lander.tga", "textures\\black.tga",
+                                     "textures\\altitude.tga", "textures\\fuel.tga", "textures\\velocity.tga",
+                                     "textures\\landed.tga", "textures\\rank.tga", "textures\\success.tga",
+                                     "textures\\promote.tga", "textures\\congrats.tga", "textures\\failure.tga",
+                                     "textures\\nextm.tga", "textures\\docking.tga", "textures\\evac.tga",
+                                     "textures\\3.tga", "textures\\2.tga", "textures\\1.tga", "textures\\go.tga",
+                                     "textures\\startgme.tga", "textures\\exit.tga", "interface\\logo.jpg"};
+  for (int i = 1; i <= 3; ++i) wanted.push_back("textures\\many" + std::to_string(i) + ".tga");
+  for (int i = 1; i <= 6; ++i) wanted.push_back("textures\\lander" + std::to_string(i) + ".tga");
+  for (int i = 1; i <= 7; ++i) wanted.push_back("textures\\rank" + std::to_string(i) + ".tga");
+  for (int i = 1; i <= 8; ++i) wanted.push_back("textures\\clander" + std::to_string(i) + ".tga");
+  for (int i = 1; i <= 5; ++i) wanted.push_back("textures\\aster" + std::to_string(i) + ".tga");
+  for (const std::string& w : wanted) EXPECT_TRUE(listed.count(w)) << w << " is not in e_tex.txt";
+}
+
+TEST(ContentLists, NameListsFitTheirSlots) {
+  const struct {
+    const char* file;
+    size_t width;
+  } lists[] = {{"level\\pNames.txt", 10}, {"level\\rNames.txt", 20}, {"level\\hNames.txt", 18}, {"level\\jNames.txt", 40}};
+  for (const auto& l : lists) {
+    std::vector<std::string> names = AssetNames(Read(l.file));
+    EXPECT_GE(names.size(), 4u) << l.file;
+    for (const std::string& n : names) EXPECT_LT(n.size(), l.width) << l.file << ": " << n;
+  }
+}
+
+// ------------------------------------------------------------------ meshes
+
+// The game's keyword scan over a plain text .x file: positions, faces, per-corner normals
+// and one texture-coordinate pair per vertex.
+struct ScanVertex {
+  float x, y, z, nx = 0, ny = 0, nz = -1, tu = 0, tv = 0;
+};
+struct ScannedMesh {
+  std::vector<ScanVertex> vertices;
+  std::vector<int> indices;
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+};
+
+class Scanner {
+ public:
+  Scanner(const std::string& t, size_t at) : t_(t), i_(at) {}
+  bool ToNumber() {
+    while (i_ < t_.size() && t_[i_] != '-' && !std::isdigit(static_cast<unsigned char>(t_[i_]))) ++i_;
+    return i_ < t_.size();
+  }
+  std::string Token(const char* ends, bool stay = false) {
+    size_t e = t_.find_first_of(ends, i_);
+    if (e == std::string::npos) e = t_.size();
+    std::string tok = t_.substr(i_, e - i_);
+    i_ = stay ? e : e + 1;
+    return tok;
+  }
+  float Float() { ToNumber(); return static_cast<float>(std::atof(Token(";").c_str())); }
+  int Int() { ToNumber(); return std::atoi(Token(",;").c_str()); }
+  size_t at() const { return i_; }
+
+ private:
+  const std::string& t_;
+  size_t i_;
+};
+
+bool ScanTextMesh(const std::string& text, ScannedMesh* out) {
+  size_t mesh = text.find("Mesh ");
+  if (mesh == std::string::npos || text.find('{', mesh) == std::string::npos) return false;
+  Scanner main(text, text.find('{', mesh));
+  main.ToNumber();
+  int count = std::atoi(main.Token(";", true).c_str());
+  size_t coords = text.find("MeshTextureCoords", main.at());
+  if (coords == std::string::npos) return false;
+  Scanner uv(text, text.find(';', coords));
+  out->vertices.resize(static_cast<size_t>(count));
+  for (ScanVertex& v : out->vertices) {
+    v.x = main.Float();
+    v.y = main.Float();
+    v.z = main.Float();
+    v.tu = uv.Float();
+    v.tv = uv.Float();
+  }
+  main.ToNumber();
+  int faces = std::atoi(main.Token(";", true).c_str());
+  size_t normals = text.find("MeshNormals {", main.at());
+  if (normals == std::string::npos) return false;
+  Scanner nrm(text, normals);
+  nrm.ToNumber();
+  int normalCount = std::atoi(nrm.Token(";").c_str());
+  std::vector<float> table(static_cast<size_t>(normalCount) * 3);
+  for (float& c : table) c = nrm.Float();
+  nrm.ToNumber();  // onto the normal-face count
+  Scanner nf(text, text.find(';', nrm.at()));
+  for (int f = 0; f < faces; ++f) {
+    if (main.Int() != 3 || nf.Int() != 3) return false;
+    int idx[3], nidx[3];
+    for (int& k : idx) k = main.Int();
+    for (int& k : nidx) k = nf.Int();
+    for (int k = 0; k < 3; ++k) {
+      if (idx[k] < 0 || idx[k] >= count || nidx[k] < 0 || nidx[k] >= normalCount) return false;
+      ScanVertex& v = out->vertices[static_cast<size_t>(idx[k])];
+      v.nx = table[nidx[k] * 3];
+      v.ny = table[nidx[k] * 3 + 1];
+      v.nz = table[nidx[k] * 3 + 2];
+      out->indices.push_back(idx[k]);
+    }
+  }
+  for (const ScanVertex& v : out->vertices) {
+    out->minX = std::min(out->minX, v.x);
+    out->maxX = std::max(out->maxX, v.x);
+    out->minY = std::min(out->minY, v.y);
+    out->maxY = std::max(out->maxY, v.y);
+  }
+  return true;
+}
+
+
+struct MeshExpect {
+  const char* name;
+  int vertices, triangles;
+  float extent;  // half size of the box around the origin, 0 = not checked
+};
+const MeshExpect kMeshes[] = {{"xdata\\bvendra.x", 24, 12, 50},
+                              {"xdata\\bscoria.x", 24, 12, 50},
+                              {"xdata\\dummy.x", 4, 2, 0.5f},
+                              {"xdata\\sold1.x", 96, 48, 0},
+                              {"xdata\\hq.x", 72, 36, 0}};
+
+TEST(ContentMeshes, BothReadersAcceptEveryMeshWithOneWhiteMaterial) {
+  for (const MeshExpect& e : kMeshes) {
+    SCOPED_TRACE(e.name);
+    Bytes file = Read(e.name);
+    ASSERT_FALSE(file.empty());
+    // Platform document: one mesh with exactly one white material.
+    std::unique_ptr<gfxx::XFileDocument> doc;
+    ASSERT_EQ(gfxx::XFileDocument::Parse(file.data(), file.size(), &doc), os::kOk);
+    const gfxx::XDataObject* mesh = nullptr;
+    for (const gfxx::XDataObject* o : doc->TopLevel())
+      if (o->type == gfxx::XTemplate::Mesh) mesh = o;
+    ASSERT_NE(mesh, nullptr);
+    int materialLists = 0;
+    for (const gfxx::XChild& c : mesh->children) {
+      if (!c.object || c.object->type != gfxx::XTemplate::MeshMaterialList) continue;
+      ++materialLists;
+      ASSERT_EQ(c.object->children.size(), 1u);
+      const gfxx::XDataObject* material = c.object->children[0].object;
+      ASSERT_NE(material, nullptr);
+      float rgba[4];
+      ASSERT_TRUE(material->GetFloats(rgba, 4));
+      EXPECT_EQ(rgba[0] + rgba[1] + rgba[2] + rgba[3], 4.0f);
+    }
+    EXPECT_EQ(materialLists, 1);
+
+    // The program's own keyword reader.
+    std::string text(file.begin(), file.end());
+    ScannedMesh m;
+    ASSERT_TRUE(ScanTextMesh(text, &m));
+    ASSERT_EQ(m.vertices.size(), static_cast<size_t>(e.vertices));
+    ASSERT_EQ(m.indices.size(), static_cast<size_t>(e.triangles * 3));
+    if (e.extent > 0) {
+      EXPECT_FLOAT_EQ(m.minX, -e.extent);
+      EXPECT_FLOAT_EQ(m.maxX, e.extent);
+      EXPECT_FLOAT_EQ(m.minY, -e.extent);
+      EXPECT_FLOAT_EQ(m.maxY, e.extent);
+    }
+    // Front faces wind clockwise seen from outside: the corner normals point the way the
+    // winding does in left-handed coordinates.
+    for (int t = 0; t < e.triangles; ++t) {
+      const ScanVertex& a = m.vertices[m.indices[t * 3]];
+      const ScanVertex& b = m.vertices[m.indices[t * 3 + 1]];
+      const ScanVertex& c = m.vertices[m.indices[t * 3 + 2]];
+      float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+      float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+      float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+      EXPECT_GT(nx * a.nx + ny * a.ny + nz * a.nz, 0) << "triangle " << t;
+      for (const ScanVertex* v : {&a, &b, &c}) {
+        EXPECT_GE(v->tu, 0.0f);
+        EXPECT_LE(v->tu, 1.0f);
+        EXPECT_GE(v->tv, 0.0f);
+        EXPECT_LE(v->tv, 1.0f);
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------------------ shaders
+
+TEST(ContentShaders, EveryEffectAssemblesWithoutItsLastByte) {
+  for (const char* name : {"shader\\membrane.nvv", "shader\\stand.nvv", "shader\\halo1.nvv", "shader\\morph.nvv",
+                           "shader\\fishm.nvv"}) {
+    Bytes file = Read(name);
+    ASSERT_FALSE(file.empty()) << name;
+    EXPECT_EQ(file.back(), '\n') << name;
+    gfxx::Buffer* compiled = nullptr;
+    gfxx::Buffer* errors = nullptr;
+    os::Result r = gfxx::AssembleVertexShader(reinterpret_cast<const char*>(file.data()), file.size() - 1, 0,
+                                              nullptr, &compiled, &errors);
+    EXPECT_EQ(r, os::kOk) << name << ": "
+                          << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    if (compiled) compiled->Release();
+    if (errors) errors->Release();
+  }
+}
+
+// ------------------------------------------------------------------ sounds
+
+struct SoundExpect {
+  const char* name;
+  double minSeconds, maxSeconds;
+  float minPeak, maxPeak;
+};
+const SoundExpect kSounds[] = {
+    {"wav\\bleep.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\backg.wav", 6.0, 8.5, 0.15f, 0.6f},
+    {"wav\\boing.wav", 0.4, 0.8, 0.3f, 0.9f},  {"wav\\crash.wav", 1.0, 2.0, 0.5f, 1.0f},
+    {"wav\\tdown.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\thrust.wav", 0.2, 0.5, 0.15f, 0.35f},
+    {"wav\\thrustb.wav", 0.3, 0.5, 0.15f, 0.35f},
+};
+
+TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
+  std::vector<std::vector<float>> all;
+  for (const SoundExpect& e : kSounds) {
+    SCOPED_TRACE(e.name);
+    Bytes file = Read(e.name);
+    music::PcmData pcm;
+    std::string why;
+    ASSERT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why)) << why;
+    EXPECT_EQ(pcm.rate, 22050u);
+    EXPECT_EQ(pcm.channels, 1u);
+    EXPECT_EQ(file[34], 16) << "16-bit samples";
+    double seconds = static_cast<double>(pcm.frames) / pcm.rate;
+    EXPECT_GE(seconds, e.minSeconds);
+    EXPECT_LE(seconds, e.maxSeconds);
+    float peak = 0;
+    for (float s : pcm.samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_GE(peak, e.minPeak);
+    EXPECT_LE(peak, e.maxPeak);
+    for (const auto& other : all) EXPECT_NE(other, pcm.samples);
+    all.push_back(pcm.samples);
+  }
+  // The background loops without a click: it starts at rest and its end runs into its start.
+  Bytes hum = Read("wav\\backg.wav");
+  music::PcmData pcm;
+  std::string why;
+  ASSERT_TRUE(music::ReadWav(hum.data(), hum.size(), &pcm, &why));
+  EXPECT_NEAR(pcm.samples.front(), 0.0f, 0.01f);
+  float step = pcm.samples.front() - pcm.samples.back();
+  float typical = std::fabs(pcm.samples[1] - pcm.samples[0]);
+  EXPECT_LE(std::fabs(step), typical * 2 + 0.002f);
+}
+
+TEST(ContentSounds, TunesAreGeneralMidiAtOneHundredBeatsPerMinute) {
+  const struct {
+    const char* name;
+    double minSeconds, maxSeconds;
+  } tunes[] = {{"wav\\vdctitle.mid", 10, 13}, {"wav\\qvstart.mid", 30, 45}, {"wav\\qvsucc.mid", 2.5, 6}};
+  for (const auto& t : tunes) {
+    SCOPED_TRACE(t.name);
+    Bytes file = Read(t.name);
+    music::MidiSong song;
+    std::string why;
+    ASSERT_TRUE(music::ReadMidi(file.data(), file.size(), &song, &why)) << why;
+    EXPECT_EQ(song.ticksPerQuarter, 480u);
+    ASSERT_FALSE(song.tempo.empty());
+    EXPECT_EQ(song.tempo.front().tick, 0u);
+    double seconds = song.SecondsAt(song.lengthTicks);
+    EXPECT_NEAR(song.SecondsAt(static_cast<std::uint64_t>(480)), 0.6, 1e-6);
+    EXPECT_GE(seconds, t.minSeconds);
+    EXPECT_LE(seconds, t.maxSeconds);
+    int programs = 0, notes = 0;
+    for (const music::MidiEvent& ev : song.events) {
+      if ((ev.status & 0xF0) == 0xC0) ++programs;
+      if ((ev.status & 0xF0) == 0x90 && ev.data2 > 0) ++notes;
+    }
+    EXPECT_GE(programs, 2);
+    EXPECT_GE(notes, 8);
+  }
+}
+
+// ------------------------------------------------------------------ run folder as a whole
+
+std::map<std::string, Bytes> Tree(const std::string& root) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory()) {
+      files[rel + "/"] = {};
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    files[rel] = Bytes((std::istreambuf_iterator<char>(in)), {});
+  }
+  return files;
+}
+
+TEST(ContentRunFolder, HoldsWhatANormalRunNeedsAndNoCheatMarkers) {
+  EXPECT_TRUE(fs::is_directory(HostPath("saves")));
+  EXPECT_FALSE(fs::exists(HostPath("saves\\quarvend.opt")));
+  for (const char* marker : {"dat\\level2.dat", "dat\\window.dat", "dat\\debug.dat", "dat\\dev.dat"})
+    EXPECT_FALSE(fs::exists(HostPath(marker))) << marker;
+}
+
+TEST(ContentRunFolder, TwoRunsWriteIdenticalBytes) {
+  std::map<std::string, Bytes> a = Tree(RunFolder());
+  std::map<std::string, Bytes> b = Tree(Generate(fs::absolute("run_b").string()));
+  ASSERT_EQ(a.size(), b.size());
+  for (const auto& [name, bytes] : a) {
+    ASSERT_TRUE(b.count(name)) << name;
+    EXPECT_TRUE(b[name] == bytes) << name << " differs between runs";
+  }
+}
+
+}  // namespace

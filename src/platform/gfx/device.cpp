@@ -6,13 +6,6 @@
 #include "platform/gfx/gl_device.h"
 #include "platform/os/native.h"
 
-// Until the os implementation is linked everywhere these may be missing.
-namespace os {
-void ApplyWindowStyleNow(Window* window) __attribute__((weak));
-bool IsFullscreenPresented(Window* window) __attribute__((weak));
-void SetPresentMapping(Window* window, const PresentMapping& mapping) __attribute__((weak));
-}  // namespace os
-
 namespace gfx::gl {
 
 namespace {
@@ -308,7 +301,7 @@ void GLDevice::SetDefaultState() {
 }
 
 Result GLDevice::ApplyWindowState(const PresentSettings& settings) {
-  if (osWindow_ && &os::ApplyWindowStyleNow != nullptr) {
+  if (osWindow_) {
     // The program's window: os applies the style word it was given (framed or full screen).
     os::ApplyWindowStyleNow(osWindow_);
     if (os::IsFullscreenPresented(osWindow_) == settings.windowed)
@@ -517,7 +510,7 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
 }
 
 void GLDevice::ReportMapping(const BlitRect& r, int dw, int dh) {
-  if (!osWindow_ || &os::SetPresentMapping == nullptr) return;
+  if (!osWindow_) return;
   if (dw == shownDrawableW_ && dh == shownDrawableH_ && r.x == shownRect_.x &&
       r.y == shownRect_.y && r.width == shownRect_.width && r.height == shownRect_.height)
     return;

@@ -9,12 +9,6 @@
 #include "platform/os/native.h"
 #include "platform/os/os.h"
 
-// Until the os implementation is linked everywhere, fall back to standard error.
-namespace os {
-void DebugOutput(const char* text) __attribute__((weak));
-SDL_Window* NativeWindow(Window* window) __attribute__((weak));
-}  // namespace os
-
 namespace gfx {
 
 namespace gl {
@@ -31,10 +25,7 @@ void Debug(const char* format, ...) {
     line[len] = '\n';
     line[len + 1] = 0;
   }
-  if (&os::DebugOutput != nullptr)
-    os::DebugOutput(line);
-  else if (std::getenv("QUARVEND_DEBUG"))
-    std::fputs(line, stderr);
+  os::DebugOutput(line);
 }
 
 namespace {
@@ -434,7 +425,7 @@ Result GLSystem::CreateDevice(std::uint32_t adapter, DeviceType type, os::Window
   *device = nullptr;
   os::Window* target = settings->deviceWindow ? settings->deviceWindow : focusWindow;
   SDL_Window* window = nullptr;
-  if (target && &os::NativeWindow != nullptr) window = os::NativeWindow(target);
+  if (target) window = os::NativeWindow(target);
   if (!window) {
     Debug("gfx: CreateDevice without a window");
     return kInvalidCall;

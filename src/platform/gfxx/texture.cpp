@@ -101,12 +101,15 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
     }
   };
 
+  const std::size_t total = static_cast<std::size_t>(w) * h;
+  // Raw pixels must all be there; a run-length packet covers at most 128 of them.
+  if (pos > size) return os::kFail;
+  if ((type & 8) == 0 ? (size - pos) / bytes < total : (size - pos) * 128 < total) return os::kFail;
   out->width = w;
   out->height = h;
-  out->pixels.assign(static_cast<std::size_t>(w) * h, 0);
+  out->pixels.assign(total, 0);
   const bool topDown = (desc & 0x20) != 0;
   const bool rightToLeft = (desc & 0x10) != 0;
-  const std::size_t total = static_cast<std::size_t>(w) * h;
   std::size_t n = 0;
   auto put = [&](std::uint32_t value) {
     const std::size_t sy = n / w, sx = n % w;
@@ -116,7 +119,6 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
     ++n;
   };
   if ((type & 8) == 0) {
-    if (pos > size || (size - pos) / bytes < total) return os::kFail;
     for (std::size_t i = 0; i < total; ++i) put(convert(d + pos + i * bytes));
     return os::kOk;
   }
@@ -218,6 +220,8 @@ os::Result DecodePng(const std::uint8_t* d, std::size_t size, Image* out) {
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (!SizeOk(w, h)) png_error(png, "size");
+  // Deflate expands at most about 1032 to 1; a picture larger than that is not in the file.
+  if (static_cast<std::uint64_t>(w) * h > static_cast<std::uint64_t>(size) * 1032 * 8) png_error(png, "size");
   const int colour = png_get_color_type(png, info);
   out->hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
@@ -243,6 +247,9 @@ os::Result DecodeJpeg(const std::uint8_t* d, std::size_t size, Image* out) {
   jpeg::Params p;
   if (jpeg::ReadParamsFromMemory(d, size, &p) != 0) return os::kFail;
   if (!SizeOk(static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)))
+    return os::kFail;
+  // Even flat pictures take a few bits per 8 x 8 block: far more pixels than that are noise.
+  if (static_cast<std::uint64_t>(p.width) * p.height > static_cast<std::uint64_t>(size) * 2048 + (1u << 20))
     return os::kFail;
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(p.width) * p.height * 3);
   if (jpeg::ReadImageBgrFromMemory(d, size, p, bgr.data(), bgr.size()) != 0) return os::kFail;

@@ -1,0 +1,182 @@
+// Sprites of the 800 x 600 overlay: pre-transformed textured quads, each with its own
+// vertex buffer and a pair of state blocks; also text labels laid out from a bitmap font
+// and flat 3D text. GameApp owns 2000 of them (the slots) and two cursor sprites.
+#pragma once
+
+#include <cstdint>
+
+#include "media/mesh_object.h"
+#include "platform/gfx/gfx.h"
+
+class BitmapFont;
+
+// Position with reciprocal w, diffuse colour, one texture pair: format 0x144, 28 bytes.
+struct ScreenVertex {
+  float x;
+  float y;
+  float z;
+  float rhw;
+  std::uint32_t diffuse;
+  float u;
+  float v;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+constexpr std::uint32_t ScreenVertexFvf = 0x144;
+constexpr std::uint32_t ScreenVertexStride = 28;
+constexpr std::uint32_t MeshVertexStride = 32;
+
+// Room of the text buffers: 300 glyph quads.
+constexpr int TextVertexCount = 1800;
+constexpr int SpriteTextSize = 300;
+constexpr int SpriteFileNameSize = 80;
+
+// Depth of every sprite and glyph quad.
+constexpr float OverlayDepth = 0.9f;
+
+// A texel rectangle: rows counted downwards, right and bottom exclusive. Stored left,
+// bottom, right, top.
+struct SourceRect {
+  std::int32_t left;
+  std::int32_t bottom;
+  std::int32_t right;
+  std::int32_t top;
+};
+
+extern const SourceRect FullScreenRect;  // {0, 600, 800, 0}
+
+// Screen rectangle of a placement or a text layout, truncated towards zero.
+struct SpriteBounds {
+  std::int32_t left;
+  std::int32_t top;
+  std::int32_t right;
+  std::int32_t bottom;
+};
+
+// position: x, y, z, rhw.
+ScreenVertex* MakeScreenVertex(ScreenVertex* out, const float position[4], std::uint32_t colour,
+                               float u, float v);
+// position and normal: x, y, z.
+MeshVertex* MakeMeshVertex(MeshVertex* out, const float position[3], const float normal[3],
+                           float u, float v);
+
+// Records one overlay state block (texture in stage 0, blending, alpha test at 8, no depth,
+// no fog, point filtering, stage 1 off). 0 when the device refused.
+std::uint32_t RecordOverlayStateBlock(gfx::Device* device, gfx::Texture* texture);
+// Records the saved block and then the draw block of the same content.
+os::Result OverlayStateBlocks(gfx::Device* device, gfx::Texture* texture,
+                              std::uint32_t* savedBlock, std::uint32_t* drawBlock);
+
+// Texture last bound to stage 0 by a batch or the world-sprite pass; a cache only.
+extern gfx::Texture* CurrentOverlayTexture;
+
+// Places bit: centre horizontally on anchorX. Pool value: texture from the media pool.
+constexpr std::uint32_t PlaceCentred = 1;
+constexpr std::uint32_t PlaceFromPool = 256;
+
+class Sprite {
+ public:
+  Sprite();
+  ~Sprite();
+  Sprite(const Sprite&) = delete;
+  Sprite& operator=(const Sprite&) = delete;
+
+  // Pictures.
+  std::int32_t InitFromImage(gfx::Device* device, const gfx::Caps* caps, const char* imageFile,
+                             std::uint8_t fromPool, const SourceRect& source,
+                             std::int32_t textureWidth, std::int32_t textureHeight,
+                             std::uint8_t interactive, std::uint8_t visible);
+  os::Result PlaceAt(float x, float y);
+  os::Result PlaceScaled(float x, float y, float scale);
+  os::Result PlaceStretched(float x0, float y0, float x1, float y1);
+  os::Result PlaceRotated(float x, float y, float angle);
+  os::Result MoveBy(float dx, float dy);
+  os::Result Draw();
+  os::Result DrawAt(float x, float y);
+  std::int32_t ReloadTexture(gfx::Device* device, const char* imageFile);
+  // The own picture loader (picture placed top-left in a texture that may be larger).
+  std::int32_t LoadTgaIntoBuffer(gfx::Device* device, const char* imageFile);
+
+  // Device hooks.
+  os::Result OnDeviceRestored();
+  os::Result OnDeviceLost();
+  os::Result OnDeviceDestroyed();
+  os::Result Release();
+
+  // Batch of the sprite pass.
+  os::Result BeginBatch();
+  os::Result DrawInBatch();
+  os::Result EndBatch();
+
+  // Text.
+  os::Result BindToFont(gfx::Device* device, const gfx::Caps* caps, BitmapFont* font,
+                        std::uint8_t interactive, std::uint8_t visible);
+  os::Result SetText(float x, float y, std::uint32_t colour, const char* text);
+  os::Result SetTextClipped(float x, float y, std::uint32_t colour, const char* text,
+                            float minimumX);
+  os::Result SetTextShadowed(float x, float y, const char* text);
+  os::Result SetTextDefaultColour(float x, float y, const char* text);
+  os::Result BindTo3DFont(gfx::Device* device, const gfx::Caps* caps, BitmapFont* font,
+                          std::uint8_t interactive, std::uint8_t visible);
+  os::Result Set3DText(float x, float y, float z, float angleX, float angleY, float angleZ,
+                       float scale, const char* text);
+  os::Result Draw3DText();
+
+  // The texture drawn: the font atlas for text, the pool entry's texture 0 for a pool
+  // picture, else the own texture.
+  gfx::Texture* CurrentTexture() const;
+
+  std::uint32_t placeFlags;
+  char fileName[SpriteFileNameSize];
+  gfx::Device* device;
+  gfx::Texture* texture;
+  gfx::VertexBuffer* vertexBuffer;
+  MeshObject* poolEntry;
+  std::uint32_t triangleCount;
+  const gfx::Caps* capsRef;
+  std::int32_t textureWidth;
+  std::int32_t textureHeight;
+  float sourceWidth;
+  float sourceHeight;
+  float oversizeScale;
+  float u0;
+  float v0;
+  float u1;
+  float v1;
+  std::uint8_t usePool;
+  std::int32_t poolIndex;
+  std::int32_t ownLoaderTexture;
+  std::int32_t createdWidth;
+  std::int32_t createdHeight;
+  std::int32_t createdLevels;
+  gfx::Format createdFormat;
+  float uScale;
+  float vScale;
+  std::uint32_t isText;
+  std::uint32_t hasShadow;
+  BitmapFont* font;
+  gfx::Texture* fontAtlas;
+  std::uint32_t textColour;
+  float x;
+  float y;
+  float anchorX;
+  float anchorY;
+  char text[SpriteTextSize];
+  std::uint8_t interactive;
+  SpriteBounds bounds;
+  std::uint8_t visible;
+  std::uint8_t is3DText;
+  std::uint8_t visible3D;
+  gfx::Vector3 position3D;
+  float rotation3D[3];
+  float scale3D;
+  std::uint32_t savedBlock;
+  std::uint32_t drawBlock;
+
+ private:
+  void WriteQuad(ScreenVertex* v, float x, float y, float w, float h, float uu0, float vv0,
+                 float uu1, float vv1, std::uint32_t colour) const;
+  void NaturalSize(float* uu0, float* vv0, float* uu1, float* vv1, float* w, float* h) const;
+  std::uint32_t LayoutPass(ScreenVertex* buffer, float x0, float y0, std::uint32_t colour,
+                           const char* text, bool recordBounds, bool clip, float minimumX);
+};

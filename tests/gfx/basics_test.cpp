@@ -1,6 +1,8 @@
 // Enumeration, checks, caps, clear, present and read-back.
 #include <cstring>
 
+#include <SDL.h>
+
 #include "fixture.h"
 
 namespace {
@@ -14,8 +16,11 @@ TEST(GfxSystem, EnumeratesTheOffscreenDesktopWithAn800x600Mode) {
   gfx::DisplayMode desk;
   ASSERT_EQ(sys->GetAdapterDisplayMode(0, &desk), gfx::kOk);
   EXPECT_EQ(desk.format, gfx::Format::X8R8G8B8);
-  EXPECT_EQ(desk.width, 1024u);
-  EXPECT_EQ(desk.height, 768u);
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0) {
+    // The offscreen driver's one virtual desktop.
+    EXPECT_EQ(desk.width, 1024u);
+    EXPECT_EQ(desk.height, 768u);
+  }
   bool found800 = false;
   for (std::uint32_t i = 0; i < sys->GetAdapterModeCount(0); ++i) {
     gfx::DisplayMode m;

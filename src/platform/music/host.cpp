@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+
+#include "platform/os/os.h"
 
 namespace music::host {
 
@@ -14,9 +17,12 @@ void Debug(const char* format, ...) {
   char line[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  const int n = std::vsnprintf(line, sizeof line - 1, format, args);
   va_end(args);
-  std::fprintf(stderr, "%s\n", line);
+  std::size_t end = n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), sizeof line - 2);
+  line[end] = '\n';
+  line[end + 1] = 0;
+  os::DebugOutput(line);
 }
 
 std::string CurrentDirectory() {

@@ -1,4 +1,5 @@
-// What the engine needs from the host: debug lines and whole-file reads.
+// What the engine needs from the host: debug lines (through the os debug output) and
+// whole-file reads below a search directory.
 #pragma once
 
 #include <cstddef>

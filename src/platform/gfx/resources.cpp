@@ -1,10 +1,15 @@
 // Device children: textures, vertex and index buffers, surfaces.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/gfx/gl_device.h"
 
 namespace gfx::gl {
+
+namespace {
+constexpr std::uint32_t kMaxBufferBytes = 256u << 20;
+}  // namespace
 
 Child::Child(GLDevice* device, Pool pool) : device_(device), pool_(pool) {
   if (device_) device_->AddChild(this);
@@ -327,7 +332,12 @@ Result GLDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::u
   std::uint32_t full = 1;
   for (std::uint32_t s = std::max(width, height); s > 1; s >>= 1) ++full;
   if (levels == 0 || levels > full) levels = full;
-  *texture = new GLTexture(this, width, height, levels, usage, format, pool, tf);
+  try {
+    *texture = new GLTexture(this, width, height, levels, usage, format, pool, tf);
+  } catch (const std::bad_alloc&) {
+    Debug("gfx: no memory for a %ux%u texture", width, height);
+    return kOutOfMemory;
+  }
   return kOk;
 }
 
@@ -345,7 +355,15 @@ Result GLDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, s
   }
   if (pool != Pool::Default && pool != Pool::Managed && pool != Pool::SystemMem)
     return kInvalidCall;
-  *buffer = new GLVertexBuffer(this, length, usage, fvf, pool);
+  if (length > kMaxBufferBytes) {
+    Debug("gfx: CreateVertexBuffer of %u bytes is too large", length);
+    return kOutOfVideoMemory;
+  }
+  try {
+    *buffer = new GLVertexBuffer(this, length, usage, fvf, pool);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
   return kOk;
 }
 
@@ -360,7 +378,15 @@ Result GLDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, Fo
   }
   if (pool != Pool::Default && pool != Pool::Managed && pool != Pool::SystemMem)
     return kInvalidCall;
-  *buffer = new GLIndexBuffer(this, length, usage, format, pool);
+  if (length > kMaxBufferBytes) {
+    Debug("gfx: CreateIndexBuffer of %u bytes is too large", length);
+    return kOutOfVideoMemory;
+  }
+  try {
+    *buffer = new GLIndexBuffer(this, length, usage, format, pool);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
   return kOk;
 }
 
@@ -372,7 +398,11 @@ Result GLDevice::CreateImageSurface(std::uint32_t width, std::uint32_t height, F
   if (width == 0 || height == 0 || width > 16384 || height > 16384 ||
       !TexelFormatOf(format, &tf))
     return kInvalidCall;
-  *surface = new GLSurface(this, width, height, format, false, tf.bytesPerPixel);
+  try {
+    *surface = new GLSurface(this, width, height, format, false, tf.bytesPerPixel);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
   return kOk;
 }
 

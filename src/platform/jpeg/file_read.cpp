@@ -1,24 +1,24 @@
 #include "platform/jpeg/file_read.h"
 
-#include <cstdio>
-#include <string>
+#include "platform/os/os.h"
 
 namespace jpeg {
 
 bool ReadWholeFile(const char* file, std::vector<std::uint8_t>* out, bool* opened) {
   if (opened != nullptr) *opened = false;
   if (file == nullptr || out == nullptr) return false;
-  std::string path(file);
-  for (char& c : path) if (c == '\\') c = '/';
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  os::File* f = os::OpenForRead(file);
   if (f == nullptr) return false;
   if (opened != nullptr) *opened = true;
-  out->clear();
-  std::uint8_t chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
+  const std::int64_t size = os::FileSize(f);
+  bool ok = size >= 0 && size <= 0x7FFFFFFF;
+  if (ok) {
+    out->assign(static_cast<std::size_t>(size), 0);
+    ok = size == 0 || os::ReadBytes(f, out->data(), static_cast<std::uint32_t>(size)) ==
+                          static_cast<std::uint32_t>(size);
+  }
+  os::Close(f);
+  if (!ok) out->clear();
   return ok;
 }
 

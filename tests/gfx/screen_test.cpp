@@ -197,3 +197,45 @@ TEST_F(Screen, DynamicBufferDiscardDoesNotDisturbEarlierDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gfxtest;
+using gfx::StageState;
+
+// A 2x1 texture (red, blue) over a quad whose u runs 0..2: wrap repeats, clamp holds blue.
+TEST_F(DeviceTest, AddressModesAndTheSingleLevelRule) {
+  gfx::Texture* tex = MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+  ASSERT_NE(tex, nullptr);
+  struct Case {
+    std::uint32_t address;
+    std::uint32_t mip;
+    std::uint32_t beyondOne;  // u past 1: wrap gives red again, clamp holds blue
+  } cases[] = {{gfx::TaddressWrap, gfx::TexfNone, 0xFF0000u},
+               {gfx::TaddressClamp, gfx::TexfNone, 0x0000FFu},
+               // A mipmapped filter on a one-level texture still samples that level.
+               {gfx::TaddressWrap, gfx::TexfLinear, 0xFF0000u}};
+  for (const auto& c : cases) {
+    Begin();
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, StageState::ColorOp, gfx::TopSelectArg1);
+    dev->SetTextureStageState(0, StageState::AddressU, c.address);
+    dev->SetTextureStageState(0, StageState::MipFilter, c.mip);
+    dev->SetVertexShader(kScreenFvf);
+    ScreenVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0},
+                         {127.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 2, 0},
+                         {-0.5f, 127.5f, 0, 1, 0xFFFFFFFFu, 0, 1},
+                         {127.5f, 127.5f, 0, 1, 0xFFFFFFFFu, 2, 1}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof v[0]),
+              gfx::kOk);
+    End();
+    auto px = Read();
+    EXPECT_EQ(At(px, 10, 64), 0xFF0000u) << c.address << " " << c.mip;
+    EXPECT_EQ(At(px, 40, 64), 0x0000FFu) << c.address << " " << c.mip;
+    EXPECT_EQ(At(px, 72, 64), c.beyondOne) << c.address << " " << c.mip;
+  }
+  dev->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+}  // namespace

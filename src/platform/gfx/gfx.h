@@ -820,7 +820,7 @@ class Device : public Unknown {
   virtual Result DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex,
                                       std::uint32_t numVertices, std::uint32_t startIndex,
                                       std::uint32_t primitiveCount) = 0;
-  // From caller memory; stream 0 and the indices are unset afterwards.
+  // From caller memory; afterwards stream 0 (and, for the indexed form, the indices) are unset.
   virtual Result DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
                                  const void* vertexData, std::uint32_t stride) = 0;
   virtual Result DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex,

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "fonts.h"
 #include "platform/gfxx/vs_assembler.h"
 #include "platform/gfxx/xfile.h"
@@ -34,8 +36,28 @@ std::string Generate(const std::string& folder) {
   return folder;
 }
 
+// Each test process writes its own folders (CTest may run several at once) and removes them.
+std::string Scratch(const char* tag) {
+  return fs::absolute(std::string(tag) + "_" + std::to_string(::getpid())).string();
+}
+
+struct Cleanup {
+  std::vector<std::string> folders;
+  ~Cleanup() {
+    std::error_code ec;
+    for (const std::string& f : folders) fs::remove_all(f, ec);
+  }
+};
+Cleanup& Folders() {
+  static Cleanup c;
+  return c;
+}
+
 const std::string& RunFolder() {
-  static const std::string folder = Generate(fs::absolute("run_a").string());
+  static const std::string folder = [] {
+    Folders().folders.push_back(Scratch("run_a"));
+    return Generate(Folders().folders.back());
+  }();
   return folder;
 }
 
@@ -732,7 +754,8 @@ TEST(ContentRunFolder, HoldsWhatANormalRunNeedsAndNoCheatMarkers) {
 
 TEST(ContentRunFolder, TwoRunsWriteIdenticalBytes) {
   std::map<std::string, Bytes> a = Tree(RunFolder());
-  std::map<std::string, Bytes> b = Tree(Generate(fs::absolute("run_b").string()));
+  Folders().folders.push_back(Scratch("run_b"));
+  std::map<std::string, Bytes> b = Tree(Generate(Folders().folders.back()));
   ASSERT_EQ(a.size(), b.size());
   for (const auto& [name, bytes] : a) {
     ASSERT_TRUE(b.count(name)) << name;

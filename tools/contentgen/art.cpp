@@ -174,7 +174,7 @@ Image Earth() {
   img.Ellipse(cx, cy, r, r, [&](float x, float y) {
     float nx = (x - cx) / r, ny = (y - cy) / r;
     float land = FractalNoise(x / 14.0f, y / 14.0f, 4, 91);
-    float cloud = FractalNoise(x / 7.0f + 3, y / 20.0f, 3, 23);
+    float cloud = FractalNoise(x / 16.0f + 3, y / 6.0f, 3, 23);
     Color c = land > 0.56f ? Mix(Rgb(60, 130, 60), Rgb(150, 130, 80), (land - 0.56f) * 3) : Mix(Rgb(20, 60, 150), Rgb(40, 100, 200), land);
     if (cloud > 0.6f) c = Mix(c, Rgb(245, 248, 255), (cloud - 0.6f) * 3.5f);
     if (std::fabs(ny) > 0.8f) c = Mix(c, Rgb(240, 245, 255), (std::fabs(ny) - 0.8f) * 5);
@@ -460,8 +460,8 @@ void LunarHorizon(Image& img, float y0, float amp, std::uint32_t seed, Color nea
 }
 
 void Darken(Image& img, int y0, int y1, float strength) {
-  for (int y = std::max(0, y0); y < std::min(img.h, y1); ++y) {
-    float t = std::clamp(static_cast<float>(y - y0) / std::max(1, y1 - y0) * 2.0f, 0.0f, 1.0f) * strength;
+  for (int y = std::max(0, y0); y < img.h; ++y) {
+    float t = std::clamp(static_cast<float>(y - y0) / std::max(1, y1 - y0), 0.0f, 1.0f) * strength;
     for (int x = 0; x < img.w; ++x) {
       Color& c = img.At(x, y);
       c.r *= 1 - t;
@@ -491,7 +491,7 @@ namespace {
 
 Image Title(const Fonts& f) {
   Image img = Space(800, 600, 4, 420);
-  img.Draw(Earth(), 610, 70, 1.0f);
+  img.Draw(Earth(), 660, 215, 1.0f);
   LunarHorizon(img, 470, 40, 12, Rgb(120, 118, 124), Rgb(62, 62, 70));
   // A lander coming down with its engine burning.
   Image lander = Lander(0);
@@ -525,9 +525,7 @@ Image Loading(const Fonts&) {
       float t = 1 - std::fabs(y - 380) / 80.0f;
       if (t > 0) img.Blend(x, y, Rgb(255, 150, 60), t * t * 0.18f * (0.4f + 0.6f * x / 800.0f));
     }
-  Darken(img, 440, 520, 0.9f);
-  for (int y = 470; y < 600; ++y)
-    for (int x = 0; x < 800; ++x) img.At(x, y) = Mix(img.At(x, y), Rgb(4, 4, 8), 0.85f);
+  Darken(img, 420, 500, 0.93f);
   return img;
 }
 

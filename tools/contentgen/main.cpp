@@ -128,18 +128,42 @@ std::string CrlfList(const std::string& text) {
   return out;
 }
 
+// Every picture on one sheet: large ones in double cells first, then the rest, each over a
+// checkerboard that shows its transparency, labelled with its name and size.
 void WriteContactSheet(const std::string& path, const std::vector<Output::Shown>& pics, Face& label) {
   const int cellW = 268, cellH = 214, cols = 6;
-  int rows = static_cast<int>((pics.size() + cols - 1) / cols);
-  Image sheet(cols * cellW, rows * cellH, Rgb(26, 28, 34));
-  for (size_t i = 0; i < pics.size(); ++i) {
-    const Image& p = pics[i].img;
-    int cx = static_cast<int>(i % cols) * cellW, cy = static_cast<int>(i / cols) * cellH;
-    int boxW = cellW - 12, boxH = cellH - 34;
+  struct Place {
+    const Output::Shown* pic;
+    int x, y, span;
+  };
+  std::vector<Place> places;
+  int row = 0, col = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Output::Shown& p : pics) {
+      bool big = p.img.w > cellW || p.img.h > cellH;
+      if (big != (pass == 0)) continue;
+      int span = big ? 2 : 1;
+      if (col + span > cols) {
+        col = 0;
+        row += pass == 0 ? 2 : 1;
+      }
+      places.push_back({&p, col * cellW, row * cellH, span});
+      col += span;
+    }
+    if (col > 0) {
+      row += pass == 0 ? 2 : 1;
+      col = 0;
+    }
+  }
+  Image sheet(cols * cellW, row * cellH, Rgb(26, 28, 34));
+  for (const Place& pl : places) {
+    const Image& p = pl.pic->img;
+    int cx = pl.x, cy = pl.y, cw = cellW * pl.span, ch = cellH * pl.span;
+    int boxW = cw - 12, boxH = ch - 34;
     float scale = std::min(static_cast<float>(boxW) / p.w, static_cast<float>(boxH) / p.h);
     if (scale >= 1) scale = std::min(8.0f, std::floor(scale));
     int dw = std::max(1, static_cast<int>(p.w * scale)), dh = std::max(1, static_cast<int>(p.h * scale));
-    int ox = cx + (cellW - dw) / 2, oy = cy + 6 + (boxH - dh) / 2;
+    int ox = cx + (cw - dw) / 2, oy = cy + 6 + (boxH - dh) / 2;
     for (int y = 0; y < dh; ++y)
       for (int x = 0; x < dw; ++x) {
         bool check = ((x / 8) + (y / 8)) % 2;
@@ -161,11 +185,11 @@ void WriteContactSheet(const std::string& path, const std::vector<Output::Shown>
       }
     int base = 0;
     char caption[300];
-    std::snprintf(caption, sizeof caption, "%s  %dx%d", pics[i].name.c_str(), p.w, p.h);
+    std::snprintf(caption, sizeof caption, "%s  %dx%d", pl.pic->name.c_str(), p.w, p.h);
     Mask m = label.RenderLine(Utf8ToUtf32(caption), 12, &base);
     for (int y = 0; y < m.h; ++y)
-      for (int x = 0; x < m.w && x < cellW - 8; ++x)
-        sheet.Blend(cx + 6 + x, cy + cellH - 22 + y, Rgb(220, 224, 232), m.Get(x, y));
+      for (int x = 0; x < m.w && x < cw - 8; ++x)
+        sheet.Blend(cx + 6 + x, cy + ch - 22 + y, Rgb(220, 224, 232), m.Get(x, y));
   }
   if (!WritePng(path, sheet)) throw std::runtime_error("cannot write " + path);
 }

@@ -42,9 +42,10 @@ struct Output::State {
   std::vector<PerformanceImpl*> performances;
   bool running = false;
   std::uint32_t rate = 48000;
-  SDL_AudioDeviceID device = 0;
-  std::thread clock;
-  std::atomic<bool> clockRunning{false};
+  bool sdlAudio = false;
+  SDL_AudioDeviceID device = 0;  // touched by the main thread only while the driver is stopped
+  std::thread driver;
+  std::atomic<bool> driverRunning{false};
   Limiter limiter;
 };
 
@@ -76,11 +77,11 @@ bool Output::Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t
   }
   s.rate = *rate;
   s.limiter.SetRate(s.rate);
-  bool opened = false;
   if (mode == OutputMode::Device) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       host::Debug("music: no sound output (%s); mixing on a clock", SDL_GetError());
     } else {
+      s.sdlAudio = true;
       SDL_AudioSpec want{};
       want.freq = int(s.rate);
       want.format = AUDIO_F32SYS;
@@ -90,12 +91,7 @@ bool Output::Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t
       want.userdata = this;
       SDL_AudioSpec have{};
       s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (s.device == 0) {
-        host::Debug("music: no sound device (%s); mixing on a clock", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      } else {
-        opened = true;
-      }
+      if (s.device == 0) host::Debug("music: no sound device (%s); mixing on a clock", SDL_GetError());
     }
   }
   {
@@ -103,29 +99,38 @@ bool Output::Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t
     s.performances.push_back(performance);
     s.running = true;
   }
-  if (opened) {
-    SDL_PauseAudioDevice(s.device, 0);
-  } else {
-    s.clockRunning = true;
-    s.clock = std::thread([this] {
-      State& st = *state_;
-      std::vector<float> scratch(2 * 1024);
-      const auto start = std::chrono::steady_clock::now();
-      std::uint64_t done = 0;
-      while (st.clockRunning) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const std::uint64_t due = std::uint64_t(elapsed * st.rate);
-        if (due > done + st.rate) done = due - st.rate;  // after a stall, catch up one second at most
-        while (done < due && st.clockRunning) {
-          const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(1024, due - done));
-          Mix(scratch.data(), n);
-          done += n;
+  if (s.device) SDL_PauseAudioDevice(s.device, 0);
+  // The driver thread mixes on a clock when there is no device, and watches the device
+  // so that the mix goes on by the clock when it goes away (a headset pulled out).
+  s.driverRunning = true;
+  s.driver = std::thread([this] {
+    State& st = *state_;
+    std::vector<float> scratch(2 * 1024);
+    auto start = std::chrono::steady_clock::now();
+    std::uint64_t done = 0;
+    int ticks = 0;
+    while (st.driverRunning) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (st.device) {
+        if (++ticks % 50 == 0 && SDL_GetAudioDeviceStatus(st.device) == SDL_AUDIO_STOPPED) {
+          host::Debug("music: the sound device stopped; mixing on a clock");
+          SDL_CloseAudioDevice(st.device);
+          st.device = 0;
+          start = std::chrono::steady_clock::now();
+          done = 0;
         }
+        continue;
       }
-    });
-  }
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const std::uint64_t due = std::uint64_t(elapsed * st.rate);
+      if (due > done + st.rate) done = due - st.rate;  // after a stall, catch up one second at most
+      while (done < due && st.driverRunning) {
+        const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(1024, due - done));
+        Mix(scratch.data(), n);
+        done += n;
+      }
+    }
+  });
   *rate = s.rate;
   return true;
 }
@@ -142,15 +147,12 @@ void Output::Detach(PerformanceImpl* performance) {
     if (last) s.running = false;
   }
   if (!last) return;
-  if (s.device) {
-    SDL_CloseAudioDevice(s.device);
-    s.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  if (s.clock.joinable()) {
-    s.clockRunning = false;
-    s.clock.join();
-  }
+  s.driverRunning = false;
+  if (s.driver.joinable()) s.driver.join();
+  if (s.device) SDL_CloseAudioDevice(s.device);
+  s.device = 0;
+  if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  s.sdlAudio = false;
 }
 
 void Output::Mix(float* stereo, std::uint32_t frames) {

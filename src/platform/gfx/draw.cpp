@@ -689,7 +689,8 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
   cap(c.lighting, GL_LIGHTING, enabled);
   const bool specular = R(RenderState::SpecularEnable) != 0;
   // Unlit vertices add their specular colour when specular is on.
-  const bool sum = !program && specular && (enabled || FindElement(layout, InSpecular));
+  // Shaders add oD1 under the same switch.
+  const bool sum = specular && (program || enabled || FindElement(layout, InSpecular));
   int sep = sum ? 1 : 0;
   if (c.separateSpecular != sep) {
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, sep ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);

@@ -234,6 +234,7 @@ struct VertexShader {
   bool fixedFunction = false;  // declaration only
   GLuint program = 0;
   bool writesFog = false;
+  bool writesPointSize = false;
   std::vector<std::pair<std::uint32_t, std::array<float, 4>>> declConstants;
 };
 
@@ -298,7 +299,7 @@ struct GlCache {
   int depthTest = -1, depthMask = -1, cullEnable = -1, blend = -1, alphaTest = -1;
   int stencilTest = -1, dither = -1, lighting = -1, fog = -1, normalize = -1, offsetFill = -1;
   int scissor = -1, colorMaterial = -1, localViewer = -1, separateSpecular = -1;
-  int vertexProgram = -1;
+  int vertexProgram = -1, programPointSize = -1;
   GLenum depthFunc = 0, cullFace = 0, polygonMode = 0, shadeModel = 0;
   GLenum blendSrc = 0, blendDst = 0, blendEq = 0, alphaFunc = 0;
   float alphaRef = -1, offsetUnits = 1e30f, pointSize = -1;

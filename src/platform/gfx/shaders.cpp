@@ -139,6 +139,7 @@ Result GLDevice::CreateVertexShader(const std::uint32_t* declaration,
       return kInvalidCall;
     }
     vs->writesFog = translated.writesFog;
+    vs->writesPointSize = translated.writesPointSize;
   }
   std::size_t i = 0;
   while (i < shaders_.size() && shaders_[i]) ++i;
@@ -267,6 +268,14 @@ void GLDevice::ApplyProgram(const VertexShader* shader) {
     ++counters_.stateChanges;
   }
   if (!shader) return;
+  if (c.programPointSize != static_cast<int>(shader->writesPointSize)) {
+    if (shader->writesPointSize)
+      glEnable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
+    else
+      glDisable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
+    c.programPointSize = shader->writesPointSize;
+    ++counters_.stateChanges;
+  }
   if (c.program != shader->program) {
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, shader->program);
     c.program = shader->program;

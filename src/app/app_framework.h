@@ -152,3 +152,11 @@ int CompareModeRecords(const void* a, const void* b);
 
 // Makes the graphics system in Open; tests put a fake one here.
 extern gfx::System* (*CreateGraphicsSystem)();
+
+// Frame-rate measurement of the frame step: frames since, and the clock time of,
+// the last measurement.
+extern std::uint32_t FrameCounter;
+extern float FrameRateStart;
+
+// The program's entry: opens the application and runs its loop. Always 0 at exit.
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/app_framework.h"
+
+int main() { return WinMain(nullptr, nullptr, "", 1); }

@@ -191,7 +191,10 @@ std::uint32_t GLDevice::Release() {
   auto live = static_cast<std::uint32_t>(children_.size());
   if (live > 0) {
     Debug("gfx: device released with %u objects still alive", live);
-    for (Child* c : children_) c->Orphan();
+    for (Child* c : children_) {
+      Debug("gfx: %s left alive", c->kind());
+      c->Orphan();
+    }
     children_.clear();
   }
   delete this;
@@ -443,9 +446,12 @@ Result GLDevice::Reset(PresentSettings* settings) {
   MakeCurrent();
   std::uint32_t defaultPool = 0;
   for (Child* c : children_)
-    if (c->pool() == Pool::Default) ++defaultPool;
+    if (c->pool() == Pool::Default) {
+      ++defaultPool;
+      Debug("gfx: a default-pool %s is still alive", c->kind());
+    }
   if (defaultPool > 0) {
-    Debug("gfx: Reset with %u default-pool objects still alive", defaultPool);
+    Debug("gfx: Reset refused: %u default-pool objects must be released first", defaultPool);
     return kInvalidCall;
   }
   PresentSettings next = *settings;

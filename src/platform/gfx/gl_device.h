@@ -68,6 +68,7 @@ class Child {
   Pool pool() const { return pool_; }
   // The device is gone (released with children alive): drop GL objects without GL calls.
   virtual void Orphan() { device_ = nullptr; }
+  virtual const char* kind() const = 0;
 
  protected:
   GLDevice* device_;
@@ -91,6 +92,7 @@ class GLTexture final : public Texture, public Child {
 
   GLuint name() const { return name_; }
   bool hasAlpha() const;
+  const char* kind() const override { return "texture"; }
 
   // Sampler state last given to this texture object (-1 = unknown).
   struct Sampler {
@@ -153,6 +155,7 @@ class GLVertexBuffer final : public VertexBuffer, public GLBuffer {
   Result Unlock() override { return UnlockImpl("vertex buffer"); }
   Result GetDesc(VertexBufferDesc* desc) override;
   using VertexBuffer::Lock;
+  const char* kind() const override { return "vertex buffer"; }
 
  private:
   std::uint32_t refs_ = 1;
@@ -172,6 +175,7 @@ class GLIndexBuffer final : public IndexBuffer, public GLBuffer {
   Result Unlock() override { return UnlockImpl("index buffer"); }
   Result GetDesc(IndexBufferDesc* desc) override;
   using IndexBuffer::Lock;
+  const char* kind() const override { return "index buffer"; }
   Format format() const { return format_; }
   std::uint32_t indexSize() const { return format_ == Format::Index32 ? 4 : 2; }
 
@@ -190,6 +194,7 @@ class GLSurface final : public Surface, public Child {
   Result GetDesc(SurfaceDesc* desc) override;
   Result LockRect(LockedRect* locked, const os::Rect* rect, std::uint32_t flags) override;
   Result UnlockRect() override;
+  const char* kind() const override { return backBuffer_ ? "back-buffer surface" : "surface"; }
 
  private:
   std::uint32_t refs_ = 1;

@@ -8,6 +8,7 @@
 
 #include "music/sound_fixtures.h"
 #include "platform/music/music.h"
+#include "platform/music/synth.h"
 
 using namespace fixtures;
 using music::NotificationOption;
@@ -352,6 +353,44 @@ TEST(Loader, FindsFilesByWindowsNamesAndRefusesBadOnes) {
     if (s) s->Release();
   }
   loader->Release();
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoundFontSearch, FollowsTheDocumentedOrder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("music_sf_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string own = (dir / "own.sf2").string(), sdlA = (dir / "a.sf2").string(),
+                    sdlB = (dir / "b.sf2").string(), missing = (dir / "missing.sf2").string();
+  ASSERT_TRUE(WriteFile(own, {1}));
+  ASSERT_TRUE(WriteFile(sdlB, {1}));
+  struct Case {
+    const char* name;
+    const char* own;  // null: unset
+    const char* sdl;
+    std::string expected;
+  };
+  const std::string sdlList = missing + ":" + sdlB + ";" + sdlA;
+  const Case cases[] = {
+      {"own variable first", own.c_str(), sdlB.c_str(), own},
+      {"unreadable own variable is passed over", missing.c_str(), sdlList.c_str(), sdlB},
+      {"first readable entry of the SDL list", nullptr, sdlList.c_str(), sdlB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.own)
+      setenv("QUARVEND_SOUNDFONT", c.own, 1);
+    else
+      unsetenv("QUARVEND_SOUNDFONT");
+    setenv("SDL_SOUNDFONTS", c.sdl, 1);
+    EXPECT_EQ(music::SearchSoundFont(), c.expected);
+  }
+  unsetenv("QUARVEND_SOUNDFONT");
+  unsetenv("SDL_SOUNDFONTS");
   fs::remove_all(dir);
 }
 

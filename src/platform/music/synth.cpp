@@ -42,7 +42,9 @@ void QuietLogs() {
   });
 }
 
-std::string Search() {
+}  // namespace
+
+std::string SearchSoundFont() {
   const char* own = std::getenv("QUARVEND_SOUNDFONT");
   if (own && *own) {
     if (host::IsReadableFile(own)) return own;
@@ -77,8 +79,6 @@ std::string Search() {
   return "";
 }
 
-}  // namespace
-
 void SetSoundFontOverride(const char* path) {
   SoundFontChoice& c = Choice();
   std::lock_guard<std::mutex> lock(c.mutex);
@@ -91,7 +91,7 @@ std::string FindSoundFont() {
   std::lock_guard<std::mutex> lock(c.mutex);
   if (c.overrideSet) return c.overridePath;
   if (!c.searched) {
-    c.found = Search();
+    c.found = SearchSoundFont();
     c.searched = true;
   }
   return c.found;

@@ -8,8 +8,12 @@
 
 namespace music {
 
-// Finds the General MIDI SoundFont to load ("" when there is none).
+// The General MIDI SoundFont to load ("" when there is none): the override when one is
+// set, else the result of the first search.
 std::string FindSoundFont();
+// Searches again: QUARVEND_SOUNDFONT, each of SDL_SOUNDFONTS (split at ':' or ';'),
+// FluidSynth's synth.default-soundfont, then the usual Debian files.
+std::string SearchSoundFont();
 
 class Synth {
  public:

@@ -1,4 +1,6 @@
 // Pre-transformed drawing: pixel centres, culling, blending, alpha test, depth, stencil, stages.
+#include <cstring>
+
 #include "fixture.h"
 
 namespace {
@@ -236,6 +238,67 @@ TEST_F(DeviceTest, AddressModesAndTheSingleLevelRule) {
   }
   dev->SetTexture(0, nullptr);
   tex->Release();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+TEST_F(DeviceTest, IndexedDrawsTakeTheBaseVertexAndFansAndLinesDraw) {
+  // Two quads in one buffer; the indices name the first, the base vertex moves to the second.
+  ColorVertex quads[8];
+  const float xs[2] = {9.5f, 69.5f};
+  for (int q = 0; q < 2; ++q) {
+    const float x0 = xs[q], x1 = x0 + 20;
+    const std::uint32_t c = q ? 0xFF00FF00u : 0xFFFF0000u;
+    quads[q * 4 + 0] = {x0, 9.5f, 0, 1, c};
+    quads[q * 4 + 1] = {x1, 9.5f, 0, 1, c};
+    quads[q * 4 + 2] = {x0, 29.5f, 0, 1, c};
+    quads[q * 4 + 3] = {x1, 29.5f, 0, 1, c};
+  }
+  gfx::VertexBuffer* vb = nullptr;
+  gfx::IndexBuffer* ib = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(sizeof quads, gfx::UsageWriteOnly, kColorFvf,
+                                    gfx::Pool::Managed, &vb),
+            gfx::kOk);
+  ASSERT_EQ(dev->CreateIndexBuffer(12, gfx::UsageWriteOnly, gfx::Format::Index16,
+                                   gfx::Pool::Managed, &ib),
+            gfx::kOk);
+  void* p = nullptr;
+  vb->Lock(0, 0, &p, 0);
+  std::memcpy(p, quads, sizeof quads);
+  vb->Unlock();
+  const std::uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+  ib->Lock(0, 0, &p, 0);
+  std::memcpy(p, idx, sizeof idx);
+  ib->Unlock();
+
+  Begin();
+  Untextured();
+  dev->SetVertexShader(kColorFvf);
+  dev->SetStreamSource(0, vb, sizeof(ColorVertex));
+  dev->SetIndices(ib, 4);
+  ASSERT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 4, 0, 2), gfx::kOk);
+  ColorVertex fan[4] = {{9.5f, 49.5f, 0, 1, 0xFF0000FFu}, {29.5f, 49.5f, 0, 1, 0xFF0000FFu},
+                        {29.5f, 69.5f, 0, 1, 0xFF0000FFu}, {9.5f, 69.5f, 0, 1, 0xFF0000FFu}};
+  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleFan, 2, fan, sizeof fan[0]), gfx::kOk);
+  ColorVertex line[2] = {{10, 100, 0, 1, 0xFFFFFFFFu}, {100, 100, 0, 1, 0xFFFFFFFFu}};
+  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::LineList, 1, line, sizeof line[0]), gfx::kOk);
+  End();
+  auto px = Read();
+  EXPECT_EQ(At(px, 20, 20), 0u);
+  EXPECT_EQ(At(px, 80, 20), 0x00FF00u);
+  EXPECT_EQ(At(px, 20, 60), 0x0000FFu);
+  EXPECT_EQ(At(px, 50, 100), 0xFFFFFFu);
+  EXPECT_EQ(At(px, 50, 99), 0u);
+  EXPECT_EQ(At(px, 50, 101), 0u);
+  EXPECT_EQ(dev->GetCounters().triangles, 4u);
+  dev->SetStreamSource(0, nullptr, 0);
+  dev->SetIndices(nullptr, 0);
+  vb->Release();
+  ib->Release();
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class ValueReader {
   }
   bool String(std::string* out) {
     if (i_ >= v_.size() || !v_[i_].isString) return false;
-    *out = v_[i_++].text;
+    *out = std::string(v_[i_++].text);
     return true;
   }
   std::size_t Left() const { return v_.size() - i_; }

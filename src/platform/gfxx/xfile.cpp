@@ -234,7 +234,7 @@ class XParser {
         case Tok::String: {
           XValue v;
           v.isString = true;
-          v.text = std::string(t.text);
+          v.text = t.text;
           object->values.push_back(std::move(v));
           continue;
         }
@@ -321,7 +321,8 @@ os::Result XFileDocument::Parse(const std::uint8_t* data, std::size_t size,
   if (std::memcmp(text, "xof ", 4) != 0) return kXFileBadFormat;
   if (std::memcmp(text + 8, "txt ", 4) != 0) return kXFileBadFormat;  // bin, tzip, bzip
   auto doc = std::make_unique<XFileDocument>();
-  XParser parser(doc.get(), text + 16, text + size);
+  doc->source_.assign(text, size);
+  XParser parser(doc.get(), doc->source_.data() + 16, doc->source_.data() + size);
   const os::Result r = parser.ParseFile();
   if (r < 0) return r;
   parser.ResolveReferences();

@@ -32,11 +32,12 @@ enum class XTemplate : std::uint32_t {
   AnimationKey,
 };
 
-// One value of an object's data: a number or a quoted string, in file order.
+// One value of an object's data: a number or a quoted string (without its quotes, pointing
+// into the document's own copy of the file), in file order.
 struct XValue {
   bool isString = false;
   double number = 0;
-  std::string text;
+  std::string_view text;
 };
 
 struct XDataObject;
@@ -79,6 +80,7 @@ class XFileDocument {
 
  private:
   friend class XParser;
+  std::string source_;
   std::vector<std::unique_ptr<XDataObject>> objects_;  // every object, parents first
   std::vector<const XDataObject*> topLevel_;
 };

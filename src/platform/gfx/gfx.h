@@ -790,6 +790,8 @@ class Device : public Unknown {
                                       std::uint32_t value) = 0;
   virtual Result GetTextureStageState(std::uint32_t stage, StageState type,
                                       std::uint32_t* value) = 0;
+  // The device holds a reference while the texture is set. An enabled stage with no texture
+  // reads opaque white for its texture argument.
   virtual Result SetTexture(std::uint32_t stage, Texture* texture) = 0;
   // Adds a reference to the texture handed out (null when none).
   virtual Result GetTexture(std::uint32_t stage, Texture** texture) = 0;
@@ -879,7 +881,9 @@ class System : public Unknown {
   virtual Result CheckDepthStencilMatch(std::uint32_t adapter, DeviceType type,
                                         Format adapterFormat, Format renderTargetFormat,
                                         Format depthStencilFormat) = 0;
-  // A device type not offered: kNotAvailable and zeroed caps.
+  // A device type not offered: kNotAvailable and zeroed caps. The hardware kind is always
+  // offered; the reference kind only when the OpenGL driver is Mesa's software rasteriser,
+  // on which both kinds then run the same way.
   virtual Result GetDeviceCaps(std::uint32_t adapter, DeviceType type, Caps* caps) = 0;
   // One device at a time, on focusWindow (or settings->deviceWindow when set).
   virtual Result CreateDevice(std::uint32_t adapter, DeviceType type, os::Window* focusWindow,

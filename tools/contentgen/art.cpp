@@ -195,8 +195,9 @@ void Legs(Image& img, Color leg) {
   img.Rect(25, 30, 31, 32, leg);
 }
 
-Image Lander(int look) {
-  Image img(32, 32);
+Image Lander(int look, int scale = 1) {
+  Image img(32 * scale, 32 * scale);
+  img.unit = static_cast<float>(scale);
   Legs(img, kGrey);
   // Descent stage: gold foil box.
   img.Polygon({{7, 16}, {25, 16}, {26, 18}, {26, 22}, {25, 24}, {7, 24}, {6, 22}, {6, 18}},
@@ -288,7 +289,7 @@ void Flame(Image& img, float bx, float by, float dirx, float diry, float len, fl
     c.a = std::clamp(1.0f - t * t * 0.9f - s * s * 0.35f, 0.0f, 1.0f);
     return c;
   };
-  img.FillShape(inside, color, 0, 0, static_cast<float>(img.w), static_cast<float>(img.h));
+  img.FillShape(inside, color, 0, 0, img.w / img.unit, img.h / img.unit);
 }
 
 Image Person(int frame) {
@@ -404,19 +405,19 @@ Image Cursor(bool hand) {
     img.Polygon(inner, white);
   } else {
     // Pointing hand, index fingertip at the top-left corner.
+    // Shapes are offset by the outline width so the outline stays inside the picture.
     auto hand_shape = [&](float grow, Color c) {
-      img.RoundRect(0 - grow, 0 - grow, 5 + grow, 16 + grow, 2.5f + grow, c);   // index finger
-      img.RoundRect(4.5f - grow, 7 - grow, 9 + grow, 17 + grow, 2.2f + grow, c);  // middle
-      img.RoundRect(8.5f - grow, 8.5f - grow, 13 + grow, 18 + grow, 2.2f + grow, c);
-      img.RoundRect(12.5f - grow, 10 - grow, 16.5f + grow, 19 + grow, 2 + grow, c);
-      img.RoundRect(0 - grow, 13 - grow, 16.5f + grow, 26 + grow, 4 + grow, c);  // palm
-      img.Line(-0.5f, 13, -3.5f, 9, 3.2f + grow * 2, c);  // thumb
+      const float o = 1.4f;
+      img.RoundRect(o - grow, o - grow, o + 5 + grow, o + 16 + grow, 2.5f + grow, c);  // index finger
+      img.RoundRect(o + 4.5f - grow, o + 7 - grow, o + 9 + grow, o + 17 + grow, 2.2f + grow, c);
+      img.RoundRect(o + 8.5f - grow, o + 8.5f - grow, o + 13 + grow, o + 18 + grow, 2.2f + grow, c);
+      img.RoundRect(o + 12.5f - grow, o + 10 - grow, o + 16.5f + grow, o + 19 + grow, 2 + grow, c);
+      img.RoundRect(o - grow, o + 13 - grow, o + 16.5f + grow, o + 26 + grow, 4 + grow, c);  // palm
+      img.Line(o + 16, o + 19, o + 20.5f, o + 14.5f, 3.2f + grow * 2, c);  // thumb
     };
     hand_shape(1.3f, black);
     hand_shape(0, white);
-    img.Line(5, 11, 5, 15, 0.8f, Rgb(120, 120, 120));
-    img.Line(9, 12.5f, 9, 16, 0.8f, Rgb(120, 120, 120));
-    img.Line(13, 13.5f, 13, 17, 0.8f, Rgb(120, 120, 120));
+    for (float x : {6.4f, 10.4f, 14.4f}) img.Line(x, 13.5f, x, 17, 0.8f, Rgb(120, 120, 120));
   }
   return img;
 }
@@ -433,7 +434,7 @@ Image Space(int w, int h, std::uint32_t seed, int stars) {
       Color c = Mix(Rgb(4, 6, 20), Rgb(14, 12, 34), t);
       c = Mix(c, Rgb(40, 28, 70), std::max(0.0f, neb) * 0.5f);
       // Faint noise dithers the gradient against banding.
-      float d = (Hash01(x, y, seed) - 0.5f) * (3.0f / 255.0f);
+      float d = (Hash01(x, y, seed) - 0.5f) * (8.0f / 255.0f);
       img.At(x, y) = Color{c.r + d, c.g + d, c.b + d, 1};
     }
   Rng rng(seed);
@@ -494,21 +495,11 @@ Image Title(const Fonts& f) {
   img.Draw(Earth(), 660, 215, 1.0f);
   LunarHorizon(img, 470, 40, 12, Rgb(120, 118, 124), Rgb(62, 62, 70));
   // A lander coming down with its engine burning.
-  Image lander = Lander(0);
-  Image flame(32, 32);
+  Image flame(96, 96);
+  flame.unit = 3;
   Flame(flame, 16, 0, 0, 1, 30, 6);
-  Image big(96, 192);
-  for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 96; ++x) {
-      int sx = x / 3, sy = y / 3;
-      Color c = sy < 32 ? lander.At(sx, sy) : Color{0, 0, 0, 0};
-      if (sy >= 28 && sy - 28 < 32) {
-        Color fl = flame.At(sx, sy - 28);
-        if (fl.a > 0) { Image tmp(1, 1, c); tmp.Blend(0, 0, fl, 1); c = tmp.At(0, 0); }
-      }
-      big.At(x, y) = c;
-    }
-  img.Draw(big, 352, 250);
+  img.Draw(flame, 352, 334);
+  img.Draw(Lander(0, 3), 352, 250);
   Image word = Outlined(*f.bold, "QUARVEND", 640, 110, Align::Centre, kCapTop, kCapBottom, 4);
   img.Draw(word, 80, 60);
   Darken(img, 540, 600, 0.7f);
@@ -538,16 +529,7 @@ Image Plain() {
 
 Image Logo(const Fonts& f) {
   Image img(213, 110, Rgb(0, 0, 0));
-  Image lander = Lander(0);
-  Image big(64, 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      // 2x with a light smoothing of the sprite
-      float fx = x / 2.0f - 0.25f, fy = y / 2.0f - 0.25f;
-      int ix = std::clamp(static_cast<int>(fx), 0, 31), iy = std::clamp(static_cast<int>(fy), 0, 31);
-      big.At(x, y) = lander.At(ix, iy);
-    }
-  img.Draw(big, 74, 4);
+  img.Draw(Lander(0, 2), 74, 4);
   Image word = Outlined(*f.bold, "QUARVEND", 205, 38, Align::Centre, kCapTop, kCapBottom, 2);
   img.Draw(word, 4, 68);
   return img;

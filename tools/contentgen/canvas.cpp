@@ -73,17 +73,18 @@ void Image::Blend(int x, int y, Color c, float k) {
 void Image::FillShape(const std::function<bool(float, float)>& inside,
                       const std::function<Color(float, float)>& color, float x0, float y0,
                       float x1, float y1) {
-  int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
-  int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
-  int ix1 = std::min(w - 1, static_cast<int>(std::ceil(x1)) + 1);
-  int iy1 = std::min(h - 1, static_cast<int>(std::ceil(y1)) + 1);
+  const float u = unit, inv = 1.0f / unit;
+  int ix0 = std::max(0, static_cast<int>(std::floor(x0 * u)) - 1);
+  int iy0 = std::max(0, static_cast<int>(std::floor(y0 * u)) - 1);
+  int ix1 = std::min(w - 1, static_cast<int>(std::ceil(x1 * u)) + 1);
+  int iy1 = std::min(h - 1, static_cast<int>(std::ceil(y1 * u)) + 1);
   for (int y = iy0; y <= iy1; ++y)
     for (int x = ix0; x <= ix1; ++x) {
       int n = 0;
       for (int sy = 0; sy < 4; ++sy)
         for (int sx = 0; sx < 4; ++sx)
-          if (inside(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4)) ++n;
-      if (n) Blend(x, y, color(x + 0.5f, y + 0.5f), n / 16.0f);
+          if (inside((x + (sx + 0.5f) / 4) * inv, (y + (sy + 0.5f) / 4) * inv)) ++n;
+      if (n) Blend(x, y, color((x + 0.5f) * inv, (y + 0.5f) * inv), n / 16.0f);
     }
 }
 

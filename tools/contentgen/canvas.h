@@ -39,6 +39,8 @@ class Image {
   Image(int w, int h, Color fill = Color{0, 0, 0, 0});
   int w = 0, h = 0;
   std::vector<Color> px;
+  // Pixels per drawing unit: shapes are given in units, so a drawing can be made at any size.
+  float unit = 1.0f;
 
   Color& At(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
   const Color& At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }

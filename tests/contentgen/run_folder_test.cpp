@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,9 @@
 #include <unistd.h>
 
 #include "fonts.h"
+#include "media/mesh_object.h"
+#include "media/picture_loaders.h"
+#include "media/text_mesh_reader.h"
 #include "platform/gfxx/vs_assembler.h"
 #include "platform/gfxx/xfile.h"
 #include "platform/jpeg/jpeg.h"
@@ -165,33 +167,26 @@ struct Texels {
   std::uint8_t Alpha(int x, int y) const { return argb[static_cast<size_t>(y) * w + x] >> 24; }
 };
 
-// The game's loader takes type 2 true-colour files; 32 bits give A8R8G8B8 texels.
+// Texels as the game's own TGA loader decodes them.
 Texels LoadTga(const std::string& name) {
   Texels t;
-  Bytes f = Read(name);
-  if (f.size() < 18) {
+  Bytes file = Read(name);
+  TgaHeader header{};
+  if (!ReadTgaHeader(file.data(), file.size(), &header)) {
     ADD_FAILURE() << name << ": no TGA header";
     return t;
   }
-  EXPECT_EQ(f[1], 0) << name << ": colour map";
-  EXPECT_EQ(f[2], 2) << name << ": image type";
-  EXPECT_EQ(f[16], 32) << name << ": depth";
-  t.w = f[12] | f[13] << 8;
-  t.h = f[14] | f[15] << 8;
-  bool topDown = f[17] & 0x20;
-  size_t offset = 18 + f[0];
-  if (f.size() < offset + static_cast<size_t>(t.w) * t.h * 4) {
-    ADD_FAILURE() << name << ": pixel data ends early";
+  EXPECT_EQ(header.imageType, 2) << name;
+  EXPECT_EQ(header.pixelDepth, 32) << name;
+  EXPECT_EQ(TgaTextureFormat(header), gfx::Format::A8R8G8B8) << name;
+  t.w = header.width;
+  t.h = header.height;
+  t.argb.assign(static_cast<size_t>(t.w) * t.h, 0);
+  if (!DecodeTgaPixels(file.data(), file.size(), t.argb.data(), t.w * 4, static_cast<std::uint32_t>(t.w),
+                       static_cast<std::uint32_t>(t.h), gfx::Format::A8R8G8B8)) {
+    ADD_FAILURE() << name << ": the game's loader refuses it";
     t.w = t.h = 0;
-    return t;
   }
-  t.argb.resize(static_cast<size_t>(t.w) * t.h);
-  for (int y = 0; y < t.h; ++y)
-    for (int x = 0; x < t.w; ++x) {
-      const std::uint8_t* p = &f[offset + (static_cast<size_t>(topDown ? y : t.h - 1 - y) * t.w + x) * 4];
-      t.argb[static_cast<size_t>(y) * t.w + x] =
-          static_cast<std::uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
-    }
   return t;
 }
 
@@ -482,92 +477,6 @@ TEST(ContentLists, NameListsFitTheirSlots) {
 
 // ------------------------------------------------------------------ meshes
 
-// The game's keyword scan over a plain text .x file: positions, faces, per-corner normals
-// and one texture-coordinate pair per vertex.
-struct ScanVertex {
-  float x, y, z, nx = 0, ny = 0, nz = -1, tu = 0, tv = 0;
-};
-struct ScannedMesh {
-  std::vector<ScanVertex> vertices;
-  std::vector<int> indices;
-  float minX = 0, maxX = 0, minY = 0, maxY = 0;
-};
-
-class Scanner {
- public:
-  Scanner(const std::string& t, size_t at) : t_(t), i_(at) {}
-  bool ToNumber() {
-    while (i_ < t_.size() && t_[i_] != '-' && !std::isdigit(static_cast<unsigned char>(t_[i_]))) ++i_;
-    return i_ < t_.size();
-  }
-  std::string Token(const char* ends, bool stay = false) {
-    size_t e = t_.find_first_of(ends, i_);
-    if (e == std::string::npos) e = t_.size();
-    std::string tok = t_.substr(i_, e - i_);
-    i_ = stay ? e : e + 1;
-    return tok;
-  }
-  float Float() { ToNumber(); return static_cast<float>(std::atof(Token(";").c_str())); }
-  int Int() { ToNumber(); return std::atoi(Token(",;").c_str()); }
-  size_t at() const { return i_; }
-
- private:
-  const std::string& t_;
-  size_t i_;
-};
-
-bool ScanTextMesh(const std::string& text, ScannedMesh* out) {
-  size_t mesh = text.find("Mesh ");
-  if (mesh == std::string::npos || text.find('{', mesh) == std::string::npos) return false;
-  Scanner main(text, text.find('{', mesh));
-  main.ToNumber();
-  int count = std::atoi(main.Token(";", true).c_str());
-  size_t coords = text.find("MeshTextureCoords", main.at());
-  if (coords == std::string::npos) return false;
-  Scanner uv(text, text.find(';', coords));
-  out->vertices.resize(static_cast<size_t>(count));
-  for (ScanVertex& v : out->vertices) {
-    v.x = main.Float();
-    v.y = main.Float();
-    v.z = main.Float();
-    v.tu = uv.Float();
-    v.tv = uv.Float();
-  }
-  main.ToNumber();
-  int faces = std::atoi(main.Token(";", true).c_str());
-  size_t normals = text.find("MeshNormals {", main.at());
-  if (normals == std::string::npos) return false;
-  Scanner nrm(text, normals);
-  nrm.ToNumber();
-  int normalCount = std::atoi(nrm.Token(";").c_str());
-  std::vector<float> table(static_cast<size_t>(normalCount) * 3);
-  for (float& c : table) c = nrm.Float();
-  nrm.ToNumber();  // onto the normal-face count
-  Scanner nf(text, text.find(';', nrm.at()));
-  for (int f = 0; f < faces; ++f) {
-    if (main.Int() != 3 || nf.Int() != 3) return false;
-    int idx[3], nidx[3];
-    for (int& k : idx) k = main.Int();
-    for (int& k : nidx) k = nf.Int();
-    for (int k = 0; k < 3; ++k) {
-      if (idx[k] < 0 || idx[k] >= count || nidx[k] < 0 || nidx[k] >= normalCount) return false;
-      ScanVertex& v = out->vertices[static_cast<size_t>(idx[k])];
-      v.nx = table[nidx[k] * 3];
-      v.ny = table[nidx[k] * 3 + 1];
-      v.nz = table[nidx[k] * 3 + 2];
-      out->indices.push_back(idx[k]);
-    }
-  }
-  for (const ScanVertex& v : out->vertices) {
-    out->minX = std::min(out->minX, v.x);
-    out->maxX = std::max(out->maxX, v.x);
-    out->minY = std::min(out->minY, v.y);
-    out->maxY = std::max(out->maxY, v.y);
-  }
-  return true;
-}
-
-
 struct MeshExpect {
   const char* name;
   int vertices, triangles;
@@ -606,27 +515,27 @@ TEST(ContentMeshes, BothReadersAcceptEveryMeshWithOneWhiteMaterial) {
 
     // The program's own keyword reader.
     std::string text(file.begin(), file.end());
-    ScannedMesh m;
-    ASSERT_TRUE(ScanTextMesh(text, &m));
-    ASSERT_EQ(m.vertices.size(), static_cast<size_t>(e.vertices));
-    ASSERT_EQ(m.indices.size(), static_cast<size_t>(e.triangles * 3));
+    MeshObject m("contentgen test");
+    ASSERT_EQ(ParseTextMeshText(&m, text.c_str(), text.size(), e.name), 1);
+    ASSERT_EQ(m.vertexCount[0], e.vertices);
+    ASSERT_EQ(m.indexCount[0], e.triangles * 3);
     if (e.extent > 0) {
-      EXPECT_FLOAT_EQ(m.minX, -e.extent);
-      EXPECT_FLOAT_EQ(m.maxX, e.extent);
-      EXPECT_FLOAT_EQ(m.minY, -e.extent);
-      EXPECT_FLOAT_EQ(m.maxY, e.extent);
+      EXPECT_FLOAT_EQ(m.boxMin.x, -e.extent);
+      EXPECT_FLOAT_EQ(m.boxMax.x, e.extent);
+      EXPECT_FLOAT_EQ(m.boxMin.y, -e.extent);
+      EXPECT_FLOAT_EQ(m.boxMax.y, e.extent);
     }
     // Front faces wind clockwise seen from outside: the corner normals point the way the
     // winding does in left-handed coordinates.
     for (int t = 0; t < e.triangles; ++t) {
-      const ScanVertex& a = m.vertices[m.indices[t * 3]];
-      const ScanVertex& b = m.vertices[m.indices[t * 3 + 1]];
-      const ScanVertex& c = m.vertices[m.indices[t * 3 + 2]];
+      const MeshVertex& a = m.vertices[0][m.indices[0][t * 3]];
+      const MeshVertex& b = m.vertices[0][m.indices[0][t * 3 + 1]];
+      const MeshVertex& c = m.vertices[0][m.indices[0][t * 3 + 2]];
       float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
       float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
       float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
       EXPECT_GT(nx * a.nx + ny * a.ny + nz * a.nz, 0) << "triangle " << t;
-      for (const ScanVertex* v : {&a, &b, &c}) {
+      for (const MeshVertex* v : {&a, &b, &c}) {
         EXPECT_GE(v->tu, 0.0f);
         EXPECT_LE(v->tu, 1.0f);
         EXPECT_GE(v->tv, 0.0f);

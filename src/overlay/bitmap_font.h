@@ -26,7 +26,7 @@ constexpr std::uint32_t FontFlagLinear = 4;
 constexpr int FontFileNameSize = 80;
 
 // Advance widths in pixels of codes 0..254 for each font type.
-extern const std::int32_t GlyphAdvanceTables[3][255];
+extern const std::int32_t (&GlyphAdvanceTables)[3][255];
 
 // Advance of character c in the font type (any type other than 1 and 2 is FontLarge);
 // 0 for code 255.

@@ -174,9 +174,13 @@ class Sprite {
   std::uint32_t drawBlock;
 
  private:
-  void WriteQuad(ScreenVertex* v, float x, float y, float w, float h, float uu0, float vv0,
-                 float uu1, float vv1, std::uint32_t colour) const;
+  static void WriteQuad(ScreenVertex* v, float x, float y, float w, float h, float uu0,
+                        float vv0, float uu1, float vv1, std::uint32_t colour);
+  void SetUpCoordinates(const SourceRect& r, std::int32_t w, std::int32_t h);
   void NaturalSize(float* uu0, float* vv0, float* uu1, float* vv1, float* w, float* h) const;
+  os::Result WritePicture(float x, float y, float w, float h, float uu0, float vv0, float uu1,
+                          float vv1);
+  void BindStream(std::uint32_t count);
   std::uint32_t LayoutPass(ScreenVertex* buffer, float x0, float y0, std::uint32_t colour,
                            const char* text, bool recordBounds, bool clip, float minimumX);
 };

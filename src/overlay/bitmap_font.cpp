@@ -1,0 +1,216 @@
+// Bitmap fonts: atlas loading, the glyph grid, the advance tables and immediate drawing.
+#include "overlay/bitmap_font.h"
+
+#include <cstring>
+
+#include "app/util.h"
+#include "overlay/sprite.h"
+#include "platform/gfxx/texture.h"
+
+namespace {
+
+// Advances of the codes 32..168; everything else is 0.
+constexpr std::int32_t LargeAdvances[137] = {
+    8,  9,  10, 12, 20, 19, 19, 6,  12, 12, 10, 11, 5,  11, 5,  23,  // 32
+    20, 12, 20, 20, 19, 20, 19, 19, 20, 20, 7,  9,  12, 12, 11, 15,  // 48
+    23, 21, 21, 20, 21, 18, 19, 20, 22, 9,  17, 22, 15, 27, 23, 21,  // 64
+    20, 21, 21, 19, 14, 21, 15, 25, 24, 17, 20, 13, 11, 13, 10, 11,  // 80
+    5,  15, 16, 15, 17, 14, 11, 17, 15, 8,  11, 16, 9,  23, 15, 15,  // 96
+    18, 16, 14, 15, 12, 16, 14, 20, 16, 15, 15, 11, 9,  12, 10, 12,  // 112
+    20, 16, 14, 15, 16, 15, 15, 15, 14, 14, 14, 10, 10, 8,  20, 21,  // 128
+    19, 24, 32, 15, 15, 16, 16, 16, 15, 21, 21, 15, 20, 21, 20, 19,  // 144
+    16, 8,  15, 15, 15, 22, 11, 11, 15};                              // 160
+constexpr std::int32_t MediumAdvances[137] = {
+    8,  6,  7,  8,  14, 14, 13, 4,  8,  8,  6,  7,  4,  7,  4,  16,  // 32
+    14, 7,  14, 13, 13, 13, 13, 12, 13, 13, 5,  6,  9,  8,  8,  10,  // 48
+    16, 14, 15, 14, 15, 13, 13, 15, 15, 5,  12, 15, 10, 19, 16, 15,  // 64
+    14, 14, 14, 13, 12, 14, 13, 19, 16, 12, 14, 9,  8,  8,  6,  8,   // 80
+    3,  10, 11, 11, 12, 10, 7,  12, 11, 5,  8,  11, 6,  16, 10, 11,  // 96
+    12, 11, 10, 11, 9,  11, 9,  14, 11, 10, 10, 8,  6,  8,  7,  8,   // 112
+    14, 10, 10, 10, 10, 11, 10, 10, 10, 10, 10, 7,  7,  6,  14, 14,  // 128
+    14, 17, 23, 11, 11, 11, 11, 10, 11, 15, 14, 10, 15, 15, 14, 13,  // 144
+    11, 6,  11, 11, 11, 16, 7,  7,  11};                              // 160
+constexpr std::int32_t SmallAdvances[137] = {
+    4,  4,  6,  7,  11, 10, 10, 4,  6,  6,  5,  6,  4,  6,  3,  12,  // 32
+    11, 7,  10, 10, 10, 10, 9,  10, 9,  9,  4,  5,  6,  6,  6,  8,   // 48
+    11, 10, 10, 9,  11, 10, 10, 11, 12, 5,  9,  10, 8,  13, 12, 11,  // 64
+    10, 11, 11, 10, 8,  11, 10, 14, 12, 9,  10, 6,  6,  6,  5,  6,   // 80
+    4,  8,  8,  8,  8,  7,  5,  9,  8,  4,  6,  8,  3,  11, 7,  8,   // 96
+    9,  8,  6,  7,  5,  8,  7,  10, 8,  8,  8,  6,  6,  6,  6,  7,   // 112
+    10, 8,  8,  8,  7,  8,  8,  8,  7,  7,  7,  6,  5,  5,  10, 10,  // 128
+    11, 12, 17, 8,  8,  8,  8,  8,  9,  11, 11, 8,  10, 12, 11, 10,  // 144
+    8,  4,  8,  8,  8,  12, 6,  6,  7};                               // 160
+
+constexpr auto BuildTables() {
+  struct Tables {
+    std::int32_t t[3][255];
+  } out{};
+  for (int c = 32; c <= 168; ++c) {
+    out.t[0][c] = LargeAdvances[c - 32];
+    out.t[1][c] = MediumAdvances[c - 32];
+    out.t[2][c] = SmallAdvances[c - 32];
+  }
+  return out;
+}
+constexpr auto Built = BuildTables();
+
+constexpr std::uint32_t FontBufferBytes = TextVertexCount * ScreenVertexStride;
+
+}  // namespace
+
+const std::int32_t (&GlyphAdvanceTables)[3][255] = Built.t;
+
+std::int32_t GetGlyphAdvance(std::int32_t fontType, std::uint8_t c) {
+  if (c == 255) return 0;
+  const int table = (fontType == FontMedium || fontType == FontSmall) ? fontType : FontLarge;
+  return GlyphAdvanceTables[table][c];
+}
+
+BitmapFont::BitmapFont()
+    : fileName{}, device(nullptr), atlas(nullptr), vertexBuffer(nullptr), capsRef(nullptr),
+      atlasWidth(1024), atlasHeight(256), scale(1.0f), glyphs{}, fontType(FontLarge),
+      savedBlock(0), drawBlock(0), textColour(0xFFFFFF00u), shadowColour(0xFF191900u),
+      shadowOffsetX(2.0f), shadowOffsetY(2.0f), drawFlags(0) {}
+
+BitmapFont::~BitmapFont() {
+  OnDeviceLost();
+  OnDeviceDestroyed();
+}
+
+os::Result BitmapFont::Load(gfx::Device* dev, const gfx::Caps* caps, const char* atlasFile,
+                            std::int32_t type) {
+  device = dev;
+  capsRef = caps;
+  std::strncpy(fileName, atlasFile != nullptr ? atlasFile : "", FontFileNameSize - 1);
+  fileName[FontFileNameSize - 1] = '\0';
+  fontType = static_cast<FontType>(type);
+  scale = 1.0f;
+  const bool narrow = (type == FontMedium || type == FontSmall);
+  atlasWidth = narrow ? 512 : 1024;
+  atlasHeight = 256;
+  const float cellW = narrow ? 24.0f : 32.0f;
+  const float cellH = narrow ? 16.0f : 24.0f;
+  const float nominalW = static_cast<float>(atlasWidth);
+  const float nominalH = 256.0f;
+  if (dev == nullptr) return gfx::kFail;
+
+  gfx::Caps actual;
+  if (dev->GetDeviceCaps(&actual) == gfx::kOk &&
+      actual.maxTextureWidth < static_cast<std::uint32_t>(atlasWidth)) {
+    scale = static_cast<float>(actual.maxTextureWidth) / static_cast<float>(atlasWidth);
+    atlasWidth = static_cast<std::int32_t>(actual.maxTextureWidth);
+    // The atlas height stays 256: glyphs are drawn narrower only, as the advances keep
+    // their pixel values.
+    WriteDebugMessage("Font Texture too large for card");
+  }
+
+  if (atlas != nullptr) atlas->Release();
+  atlas = nullptr;
+  char path[MaxPath];
+  ResolveMediaPath(path, fileName);
+  const os::Result hr = gfxx::CreateTextureFromFile(dev, path, &atlas);
+  if (hr != gfx::kOk) {
+    atlas = nullptr;
+    WriteDebugMessageArg("Font atlas could not be loaded:", fileName);
+    return hr;
+  }
+  for (int c = 32; c <= 254; ++c) {
+    GlyphRect& g = glyphs[c - 32];
+    g.u0 = static_cast<float>(c % GlyphGridColumns) * cellW / nominalW;
+    g.v0 = static_cast<float>(c / GlyphGridColumns) * cellH / nominalH;
+    g.u1 = g.u0 + cellW / nominalW;
+    g.v1 = g.v0 + cellH / nominalH;
+  }
+  return gfx::kOk;
+}
+
+os::Result BitmapFont::OnDeviceRestored() {
+  if (device == nullptr) return gfx::kFail;
+  if (vertexBuffer != nullptr) OnDeviceLost();
+  const os::Result hr =
+      device->CreateVertexBuffer(FontBufferBytes, gfx::UsageDynamic | gfx::UsageWriteOnly, 0,
+                                 gfx::Pool::Default, &vertexBuffer);
+  if (hr != gfx::kOk) {
+    vertexBuffer = nullptr;
+    return hr;
+  }
+  OverlayStateBlocks(device, atlas, &savedBlock, &drawBlock);
+  return gfx::kOk;
+}
+
+os::Result BitmapFont::OnDeviceLost() {
+  if (vertexBuffer != nullptr) vertexBuffer->Release();
+  vertexBuffer = nullptr;
+  if (device != nullptr) {
+    if (savedBlock != 0) device->DeleteStateBlock(savedBlock);
+    if (drawBlock != 0) device->DeleteStateBlock(drawBlock);
+  }
+  savedBlock = 0;
+  drawBlock = 0;
+  return gfx::kOk;
+}
+
+os::Result BitmapFont::OnDeviceDestroyed() {
+  if (atlas != nullptr) atlas->Release();
+  atlas = nullptr;
+  device = nullptr;
+  return gfx::kOk;
+}
+
+os::Result BitmapFont::DrawString(float x, float y, std::uint32_t colour, const char* text,
+                                  std::uint32_t flags) {
+  if (device == nullptr) return gfx::kFail;
+  if (vertexBuffer == nullptr || text == nullptr) return gfx::kOk;
+  device->CaptureStateBlock(savedBlock);
+  device->ApplyStateBlock(drawBlock);
+  device->SetVertexShader(ScreenVertexFvf);
+  device->SetStreamSource(0, vertexBuffer, ScreenVertexStride);
+  if (flags & FontFlagLinear) {
+    device->SetTextureStageState(0, gfx::StageState::MinFilter, gfx::TexfLinear);
+    device->SetTextureStageState(0, gfx::StageState::MagFilter, gfx::TexfLinear);
+  }
+  const float lineStart = x;
+  ScreenVertex* v = nullptr;
+  std::uint32_t triangles = 0;
+  if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && v; ++p) {
+    const unsigned char c = *p;
+    if (c == '\n') {
+      x = lineStart;
+      y += LineHeight();
+      continue;
+    }
+    if (c < 32 || c == 255) continue;
+    const GlyphRect& g = Glyph(c);
+    const float w = (g.u1 - g.u0) * static_cast<float>(atlasWidth);
+    const float h = (g.v1 - g.v0) * static_cast<float>(atlasHeight);
+    const float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+    const float corners[6][4] = {{l, b, g.u0, g.v1}, {l, t, g.u0, g.v0}, {r, b, g.u1, g.v1},
+                                 {r, t, g.u1, g.v0}, {r, b, g.u1, g.v1}, {l, t, g.u0, g.v0}};
+    for (int i = 0; i < 6; ++i) {
+      const float pos[4] = {corners[i][0], corners[i][1], OverlayDepth, 1.0f};
+      MakeScreenVertex(&v[triangles * 3 + i], pos, colour, corners[i][2], corners[i][3]);
+    }
+    triangles += 2;
+    if (triangles * 3 > 1794) {
+      vertexBuffer->Unlock();
+      device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
+      if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
+      triangles = 0;
+    }
+    x += static_cast<float>(GetGlyphAdvance(fontType, c));
+  }
+  if (v != nullptr) vertexBuffer->Unlock();
+  if (triangles > 0) device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
+  device->ApplyStateBlock(savedBlock);
+  return gfx::kOk;
+}
+
+os::Result BitmapFont::DrawStringDefault(float x, float y, const char* text) {
+  return DrawString(x, y, textColour, text, drawFlags);
+}
+
+os::Result BitmapFont::DrawStringShadowed(float x, float y, const char* text) {
+  DrawString(x + shadowOffsetX, y + shadowOffsetY, shadowColour, text, drawFlags);
+  return DrawString(x, y, textColour, text, drawFlags);
+}

@@ -1,0 +1,87 @@
+// Reads an X window dump (xwd) of the game window and checks that it holds a
+// drawn frame of at least the game's client size: not the blank class background.
+// Prints the frame's size and its most common colour.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+namespace {
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+         (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s frame.xwd [min-width min-height]\n", argv[0]);
+    return 2;
+  }
+  const std::uint32_t minWidth = argc > 3 ? std::stoul(argv[2]) : 800;
+  const std::uint32_t minHeight = argc > 3 ? std::stoul(argv[3]) : 600;
+
+  std::ifstream in(argv[1], std::ios::binary);
+  std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  if (b.size() < 100) {
+    std::fprintf(stderr, "xwd: file too short (%zu bytes)\n", b.size());
+    return 1;
+  }
+  const std::uint32_t headerSize = Be32(b, 0);
+  const std::uint32_t version = Be32(b, 4);
+  const std::uint32_t format = Be32(b, 8);
+  const std::uint32_t width = Be32(b, 16);
+  const std::uint32_t height = Be32(b, 20);
+  const std::uint32_t byteOrder = Be32(b, 28);
+  const std::uint32_t bitsPerPixel = Be32(b, 44);
+  const std::uint32_t bytesPerLine = Be32(b, 48);
+  const std::uint32_t colours = Be32(b, 76);
+  if (version != 7 || format != 2 || bitsPerPixel != 32) {
+    std::fprintf(stderr, "xwd: unexpected layout (version %u, format %u, %u bits)\n", version,
+                 format, bitsPerPixel);
+    return 1;
+  }
+  const std::size_t pixels = std::size_t{headerSize} + std::size_t{colours} * 12;
+  if (b.size() < pixels + std::size_t{bytesPerLine} * height) {
+    std::fprintf(stderr, "xwd: pixel data cut short\n");
+    return 1;
+  }
+
+  std::map<std::uint32_t, std::size_t> histogram;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t at = pixels + std::size_t{y} * bytesPerLine + std::size_t{x} * 4;
+      std::uint32_t v = byteOrder == 0
+                            ? (std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) |
+                               (std::uint32_t{b[at + 2]} << 16))
+                            : ((std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+                               b[at + 3]);
+      ++histogram[v & 0xFFFFFF];
+    }
+  }
+  std::uint32_t common = 0;
+  std::size_t commonCount = 0;
+  for (const auto& [colour, count] : histogram) {
+    if (count > commonCount) {
+      common = colour;
+      commonCount = count;
+    }
+  }
+  const double share = static_cast<double>(commonCount) / (double{1} * width * height);
+  std::printf("frame %ux%u, %zu colours, most common %06X (%.1f%%)\n", width, height,
+              histogram.size(), common, share * 100.0);
+
+  if (width < minWidth || height < minHeight) {
+    std::fprintf(stderr, "xwd: frame smaller than %ux%u\n", minWidth, minHeight);
+    return 1;
+  }
+  if (common == 0xFFFFFF && share > 0.99) {
+    std::fprintf(stderr, "xwd: the window shows only its blank background\n");
+    return 1;
+  }
+  return 0;
+}

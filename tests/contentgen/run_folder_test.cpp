@@ -30,10 +30,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::string Generate(const std::string& folder) {
+std::string Generate(const std::string& folder, const std::string& preview = "") {
   fs::remove_all(folder);
   std::string cmd = std::string(CONTENTGEN_EXE) + " --out " + folder + " --content " +
-                    QUARVEND_SOURCE_DIR "/content --fonts " DEJAVU_DIR " > /dev/null";
+                    QUARVEND_SOURCE_DIR "/content --fonts " DEJAVU_DIR;
+  if (!preview.empty()) cmd += " --preview " + preview;
+  cmd += " > /dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   return folder;
 }
@@ -664,12 +666,20 @@ TEST(ContentRunFolder, HoldsWhatANormalRunNeedsAndNoCheatMarkers) {
 TEST(ContentRunFolder, TwoRunsWriteIdenticalBytes) {
   std::map<std::string, Bytes> a = Tree(RunFolder());
   Folders().folders.push_back(Scratch("run_b"));
-  std::map<std::string, Bytes> b = Tree(Generate(Folders().folders.back()));
+  std::string sheet = Folders().folders.back() + "_sheet.png";
+  Folders().folders.push_back(sheet);
+  std::map<std::string, Bytes> b = Tree(Generate(Folders().folders[Folders().folders.size() - 2], sheet));
   ASSERT_EQ(a.size(), b.size());
   for (const auto& [name, bytes] : a) {
     ASSERT_TRUE(b.count(name)) << name;
     EXPECT_TRUE(b[name] == bytes) << name << " differs between runs";
   }
+  // The review sheet asked for on the second run is a PNG and changes nothing in the folder.
+  std::ifstream in(sheet, std::ios::binary);
+  Bytes png((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
 }
 
 }  // namespace

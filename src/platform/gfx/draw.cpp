@@ -387,7 +387,7 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
   ApplyLighting(lit, rhw, program, layout);
   ApplyTransforms(rhw, program);
   ApplyFog(rhw, program, program && shader->writesFog);
-  ApplyStages(&layout, program);
+  ApplyStages(program);
   ApplyProgram(program ? shader : nullptr);
   SetupArrays(layout, program, source);
 
@@ -984,8 +984,7 @@ bool g_warnedOp = false;
 
 }  // namespace
 
-void GLDevice::ApplyStages(const VertexLayout* layout, bool program) {
-  (void)layout;
+void GLDevice::ApplyStages(bool program) {
   GlCache& c = cache_;
   const std::uint32_t units =
       std::min<std::uint32_t>(kMaxTextureStages, static_cast<std::uint32_t>(Driver().maxTextureUnits));

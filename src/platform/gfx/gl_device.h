@@ -91,7 +91,6 @@ class GLTexture final : public Texture, public Child {
   void Orphan() override;
 
   GLuint name() const { return name_; }
-  bool hasAlpha() const;
   const char* kind() const override { return "texture"; }
 
   // Sampler state last given to this texture object (-1 = unknown).
@@ -450,8 +449,6 @@ class GLDevice final : public Device {
   void NoteTextureBound(GLuint name);
 
  private:
-  friend class DrawContext;
-
   void SetDefaultState();
   void ReleaseStateRefs(DeviceState* state);
   Result ApplyWindowState(const PresentSettings& settings);
@@ -494,12 +491,11 @@ class GLDevice final : public Device {
   void ApplyTransforms(bool rhw, bool program);
   void ApplyLighting(bool enabled, bool rhw, bool program, const VertexLayout& layout);
   void ApplyFog(bool rhw, bool program, bool programFog);
-  void ApplyStages(const VertexLayout* layout, bool program);
+  void ApplyStages(bool program);
   void ApplyProgram(const VertexShader* shader);
   void SetupArrays(const VertexLayout& layout, bool program, const DrawSource& source);
   void EnableArray(int bit, bool on);
   void FlushConstants();
-  bool IsTransformed(const VertexLayout& layout) const { return layout.rhw; }
 
   GLSystem* system_;
   DeviceType type_;

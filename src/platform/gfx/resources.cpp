@@ -64,11 +64,6 @@ std::uint32_t GLTexture::Release() {
   return left;
 }
 
-bool GLTexture::hasAlpha() const {
-  return format_ == Format::A8R8G8B8 || format_ == Format::A1R5G5B5 ||
-         format_ == Format::A4R4G4B4 || format_ == Format::A8 || format_ == Format::A8L8;
-}
-
 Result GLTexture::GetLevelDesc(std::uint32_t level, SurfaceDesc* desc) {
   if (!desc || level >= levels_.size()) return kInvalidCall;
   desc->format = format_;

@@ -1,7 +1,6 @@
 // The graphics system: driver probe, adapters, modes, caps and format checks.
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/gl_device.h"

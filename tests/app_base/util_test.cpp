@@ -372,3 +372,39 @@ TEST_F(DebugOutputTest, TraceNamesPlaceAndCode) {
 }
 
 }  // namespace
+
+// ---- Window and cursor centring ----
+
+os::LResult QuietProc(os::Window* w, std::uint32_t m, os::WParam wp, os::LParam lp) {
+  return os::DefaultWindowProc(w, m, wp, lp);
+}
+
+TEST(Centring, WindowOnTheDesktopAndCursorOnTheWindow) {
+  os::Window* window = os::CreateMainWindow("centre", os::WS_CAPTION, 320, 240, QuietProc, 101);
+  if (window == nullptr) GTEST_SKIP() << "no window on this display";
+  const os::Rect desktop = os::GetDesktopRect();
+  os::Rect r = os::GetWindowRect(window);
+  const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
+  os::PlaceWindow(window, os::Rect{desktop.left, desktop.top, desktop.left + w, desktop.top + h},
+                  false);
+
+  CentreWindow(window, nullptr);
+  r = os::GetWindowRect(window);
+  EXPECT_EQ(r.left, desktop.left + ((desktop.right - desktop.left) - w) / 2);
+  EXPECT_EQ(r.top, desktop.top + ((desktop.bottom - desktop.top) - h) / 2);
+  EXPECT_EQ(r.right - r.left, w) << "the size is kept";
+  EXPECT_EQ(r.bottom - r.top, h);
+
+  // Centring on itself changes nothing.
+  CentreWindow(window, window);
+  const os::Rect again = os::GetWindowRect(window);
+  EXPECT_EQ(again.left, r.left);
+  EXPECT_EQ(again.top, r.top);
+
+  if (CentreCursor(window)) {
+    const os::Point p = os::GetCursorPos();
+    EXPECT_EQ(p.x, r.left + w / 2);
+    EXPECT_EQ(p.y, r.top + h / 2);
+  }
+  os::DestroyWindow(window);
+}

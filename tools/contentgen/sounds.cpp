@@ -289,7 +289,7 @@ void WriteSounds(Output& out) {
   out.WriteBytes("wav\\boing.wav", EncodeWav(Boing(), kRate));
   out.WriteBytes("wav\\crash.wav", EncodeWav(Crash(), kRate));
   out.WriteBytes("wav\\tdown.wav", EncodeWav(Touchdown(), kRate));
-  out.WriteBytes("wav\\thrust.wav", EncodeWav(Hiss(0.3f, 0.92f, 0.7f, 313, 0.25f), kRate));
+  out.WriteBytes("wav\\thrust.wav", EncodeWav(Hiss(0.3f, 0.95f, 0.35f, 313, 0.25f), kRate));
   out.WriteBytes("wav\\thrustb.wav", EncodeWav(Rumble(), kRate));
   out.WriteBytes("wav\\vdctitle.mid", TitleTune());
   out.WriteBytes("wav\\qvstart.mid", StartTune());

@@ -49,21 +49,26 @@ struct Rig {
   music::AudioPath* path = nullptr;
   std::vector<music::Segment*> segments;
 
-  Rig(int waves, int tunes) {
+  Rig() {
     music::CreatePerformance(&perf);
     music::CreateLoader(&loader);
     const music::AudioConfig config{music::OutputMode::Manual, kRate};
     perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
     perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
+  }
+  Rig(int waves, int tunes) : Rig() {
     for (int i = 0; i < waves + tunes; ++i) {
       const Bytes file = i < waves ? SineWav(22050, 1 + i % 2, 1.0 + 0.3 * i, 200.0 + 50 * i, 0.3) : BusyTune();
       music::Segment* s = nullptr;
       loader->LoadObjectFromMemory(file.data(), file.size(), &s);
-      s->Download(path);
-      s->SetRepeats(music::RepeatInfinite);
-      perf->PlaySegmentEx(s, i == 0 ? music::PlayDefault : music::PlaySecondary, 0, path);
-      segments.push_back(s);
+      Start(s);
     }
+  }
+  void Start(music::Segment* s) {
+    s->Download(path);
+    s->SetRepeats(music::RepeatInfinite);
+    perf->PlaySegmentEx(s, segments.empty() ? music::PlayDefault : music::PlaySecondary, 0, path);
+    segments.push_back(s);
   }
   ~Rig() {
     perf->CloseDown();
@@ -74,8 +79,7 @@ struct Rig {
   }
 };
 
-void Run(benchmark::State& state, int waves, int tunes) {
-  Rig rig(waves, tunes);
+void Measure(benchmark::State& state, Rig& rig) {
   std::vector<float> out(2 * kFrames);
   for (int i = 0; i < 20; ++i) rig.perf->Render(out.data(), kFrames);  // past the first attacks
   for (auto _ : state) {
@@ -85,6 +89,29 @@ void Run(benchmark::State& state, int waves, int tunes) {
   state.counters["cpu_per_audio_second"] = benchmark::Counter(
       double(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void Run(benchmark::State& state, int waves, int tunes) {
+  Rig rig(waves, tunes);
+  Measure(state, rig);
+}
+
+// The game's own ten sounds from the generated run folder, all looping at once.
+void GameSoundsAllSlots(benchmark::State& state) {
+  Rig rig;
+  rig.loader->SetSearchDirectory(QUARVEND_GAME_DIR, false);
+  for (const char* name : {"wav\\backg.wav", "wav\\bleep.wav", "wav\\boing.wav", "wav\\crash.wav", "wav\\tdown.wav",
+                           "wav\\thrust.wav", "wav\\thrustb.wav", "wav\\vdctitle.mid", "wav\\qvstart.mid",
+                           "wav\\qvsucc.mid"}) {
+    music::Segment* s = nullptr;
+    if (rig.loader->LoadObjectFromFile(name, &s) < 0) {
+      state.SkipWithError("the run folder has not been generated");
+      return;
+    }
+    rig.Start(s);
+  }
+  Measure(state, rig);
+}
+BENCHMARK(GameSoundsAllSlots);
 
 void SevenWaves(benchmark::State& state) { Run(state, 7, 0); }
 void OneTune(benchmark::State& state) { Run(state, 0, 1); }

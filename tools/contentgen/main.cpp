@@ -225,7 +225,8 @@ int Run(int argc, char** argv) {
   out.WriteText("usa.txt", LanguageFile(english));
   out.WriteText("french.txt", LanguageFile(french));
   out.WriteText("german.txt", LanguageFile(german));
-  out.WriteText("lang.txt", "english.txt\r\n");
+  // Always rewritten: the build checks this file's time to know the folder is up to date.
+  out.WriteText("lang.txt", "english.txt\r\n", true);
 
   // Lists.
   for (const char* name : {"e_mesh", "e_tex", "pNames", "rNames", "hNames", "jNames"})

@@ -21,11 +21,11 @@ void Output::MakeFolder(const std::string& name) const {
   std::filesystem::create_directories(PathOf(name));
 }
 
-void Output::WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+void Output::WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes, bool always) {
   std::filesystem::path p = PathOf(name);
   std::filesystem::create_directories(p.parent_path());
   // Unchanged files keep their time stamps so that nothing downstream rebuilds.
-  {
+  if (!always) {
     std::ifstream in(p, std::ios::binary);
     if (in) {
       std::vector<std::uint8_t> old((std::istreambuf_iterator<char>(in)), {});
@@ -41,8 +41,8 @@ void Output::WriteBytes(const std::string& name, const std::vector<std::uint8_t>
   ++files_;
 }
 
-void Output::WriteText(const std::string& name, const std::string& text) {
-  WriteBytes(name, std::vector<std::uint8_t>(text.begin(), text.end()));
+void Output::WriteText(const std::string& name, const std::string& text, bool always) {
+  WriteBytes(name, std::vector<std::uint8_t>(text.begin(), text.end()), always);
 }
 
 std::vector<std::uint8_t> EncodeTga(const Image& img) {

@@ -15,8 +15,9 @@ class Output {
   // `name` uses the game's backslash form ("textures\\land.tga").
   std::string PathOf(const std::string& name) const;
   void MakeFolder(const std::string& name) const;
-  void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes);
-  void WriteText(const std::string& name, const std::string& text);
+  // Files whose bytes are already there are left untouched unless `always` is set.
+  void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes, bool always = false);
+  void WriteText(const std::string& name, const std::string& text, bool always = false);
   // 32-bit uncompressed TGA, top-down, 8 alpha bits.
   void WriteTga(const std::string& name, const Image& img);
   // Baseline JPEG, quality 90, no alpha (composited on black).

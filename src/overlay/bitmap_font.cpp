@@ -139,6 +139,7 @@ os::Result BitmapFont::OnDeviceRestored() {
 }
 
 os::Result BitmapFont::OnDeviceLost() {
+  UnbindStream(device, vertexBuffer);
   if (vertexBuffer != nullptr) vertexBuffer->Release();
   vertexBuffer = nullptr;
   if (device != nullptr) {

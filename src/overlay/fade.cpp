@@ -57,6 +57,7 @@ void CreateFadeQuad() {
 }
 
 void ReleaseFadeQuad() {
+  UnbindStream(Application.device, FadeVertexBuffer);
   if (FadeVertexBuffer != nullptr) FadeVertexBuffer->Release();
   FadeVertexBuffer = nullptr;
 }

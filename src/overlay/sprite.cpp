@@ -109,6 +109,15 @@ os::Result OverlayStateBlocks(gfx::Device* device, gfx::Texture* texture,
   return (*savedBlock != 0 && *drawBlock != 0) ? gfx::kOk : gfx::kFail;
 }
 
+void UnbindStream(gfx::Device* device, gfx::VertexBuffer* buffer) {
+  if (device == nullptr || buffer == nullptr) return;
+  gfx::VertexBuffer* bound = nullptr;
+  std::uint32_t stride = 0;
+  if (device->GetStreamSource(0, &bound, &stride) != gfx::kOk || bound == nullptr) return;
+  bound->Release();
+  if (bound == buffer) device->SetStreamSource(0, nullptr, 0);
+}
+
 Sprite::Sprite()
     : placeFlags(0), fileName{}, device(nullptr), texture(nullptr), vertexBuffer(nullptr),
       poolEntry(nullptr), triangleCount(0), capsRef(nullptr), textureWidth(0),
@@ -421,6 +430,7 @@ os::Result Sprite::OnDeviceRestored() {
 }
 
 os::Result Sprite::OnDeviceLost() {
+  UnbindStream(device, vertexBuffer);
   if (vertexBuffer != nullptr) vertexBuffer->Release();
   vertexBuffer = nullptr;
   if (device != nullptr) {

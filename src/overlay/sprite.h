@@ -67,6 +67,10 @@ std::uint32_t RecordOverlayStateBlock(gfx::Device* device, gfx::Texture* texture
 os::Result OverlayStateBlocks(gfx::Device* device, gfx::Texture* texture,
                               std::uint32_t* savedBlock, std::uint32_t* drawBlock);
 
+// Unbinds stream 0 when it still holds the buffer, so that releasing the buffer really
+// frees it before a device reset.
+void UnbindStream(gfx::Device* device, gfx::VertexBuffer* buffer);
+
 // Texture last bound to stage 0 by a batch or the world-sprite pass; a cache only.
 extern gfx::Texture* CurrentOverlayTexture;
 

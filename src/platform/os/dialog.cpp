@@ -11,7 +11,10 @@
 namespace os {
 namespace {
 
-DialogScript g_script;
+DialogScript& Script() {
+  static DialogScript script;
+  return script;
+}
 
 DialogControlState* Control(Window* dialog, int id) {
   if (dialog == nullptr || !dialog->dialog) return nullptr;
@@ -56,7 +59,7 @@ std::string StripMnemonic(const char* text) {
 
 bool ScriptedRun(Window* dialog) {
   DialogSession session(dialog);
-  if (g_script) g_script(session);
+  if (Script()) Script()(session);
   if (!dialog->dialog->ended) session.Cancel();
   return true;
 }
@@ -184,7 +187,14 @@ bool WindowedRun(Window* owner, Window* dialog) {
         case SDL_WINDOWEVENT: target = e.window.windowID; break;
         default: target = dialogId; break;
       }
-      if (target != dialogId) continue;
+      if (target != dialogId) {
+        // The owner takes no input, but keeps showing its last frame.
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED &&
+            IsWindow(owner)) {
+          SendMessage(owner, WM_PAINT, 0, 0);
+        }
+        continue;
+      }
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
         session.Cancel();
         continue;
@@ -207,6 +217,7 @@ bool WindowedRun(Window* owner, Window* dialog) {
     }
     if (dialog->dialog->ended) break;
 
+    SDL_GL_MakeCurrent(sdl, context);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -240,7 +251,7 @@ bool WindowedRun(Window* owner, Window* dialog) {
 
 }  // namespace
 
-void SetDialogScript(DialogScript script) { g_script = std::move(script); }
+void SetDialogScript(DialogScript script) { Script() = std::move(script); }
 
 std::intptr_t RunModalDialog(Window* owner, const DialogTemplate& dialogTemplate,
                              DialogProc proc, LParam initParam) {
@@ -249,7 +260,7 @@ std::intptr_t RunModalDialog(Window* owner, const DialogTemplate& dialogTemplate
   proc(dialog.get(), WM_INITDIALOG, 0, initParam);
   bool ran = false;
   if (!dialog->dialog->ended) {
-    if (g_script) {
+    if (Script()) {
       ran = ScriptedRun(dialog.get());
     } else if (Startup() && !detail::HeadlessDisplay()) {
       ran = WindowedRun(owner, dialog.get());

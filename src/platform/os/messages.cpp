@@ -5,7 +5,11 @@
 namespace os {
 namespace {
 
-std::deque<Message> g_queue;
+// Function-local so that calls made during static construction find it ready.
+std::deque<Message>& TheQueue() {
+  static std::deque<Message> queue;
+  return queue;
+}
 bool g_quitPosted = false;
 int g_quitCode = 0;
 
@@ -118,7 +122,7 @@ void Queue(Window* w, std::uint32_t message, WParam wParam, LParam lParam,
   m.lParam = lParam;
   m.time = MillisecondsNow();
   m.keyModifiers = modifiers;
-  g_queue.push_back(m);
+  TheQueue().push_back(m);
 }
 
 Window* TargetOf(Uint32 windowId) {
@@ -304,9 +308,9 @@ void PumpEvents() {
 
 bool PeekMessage(Message* msg, bool remove) {
   detail::PumpEvents();
-  if (!g_queue.empty()) {
-    if (msg != nullptr) *msg = g_queue.front();
-    if (remove) g_queue.pop_front();
+  if (!TheQueue().empty()) {
+    if (msg != nullptr) *msg = TheQueue().front();
+    if (remove) TheQueue().pop_front();
     return true;
   }
   if (g_quitPosted) {

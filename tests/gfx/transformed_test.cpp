@@ -276,3 +276,34 @@ TEST_F(Transformed, ShaderReadsTwoStreamsAndWritesTextureCoordinatesAndFog) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+TEST_F(Transformed, ShaderWhoseDeclarationHasNoV0StillDraws) {
+  const char source[] = "vs.1.1\nmov oPos, v2\nmov oD0, c0\n";
+  gfxx::Buffer* code = nullptr;
+  ASSERT_EQ(gfxx::AssembleVertexShader(source, sizeof source - 1, 0, nullptr, &code, nullptr),
+            gfx::kOk);
+  const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(2, gfx::DeclFloat3),
+                                gfx::DeclEnd()};
+  std::uint32_t handle = 0;
+  ASSERT_EQ(dev->CreateVertexShader(decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()),
+                                    &handle, 0),
+            gfx::kOk);
+  code->Release();
+  const float tri[9] = {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f};
+  const float red[4] = {1, 0, 0, 1};
+  Begin();
+  Untextured();
+  dev->SetVertexShaderConstant(0, red, 1);
+  dev->SetVertexShader(handle);
+  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleList, 1, tri, 12), gfx::kOk);
+  End();
+  EXPECT_EQ(At(Read(), 10, 10), 0xFF0000u);
+  dev->SetVertexShader(gfx::FvfXyz);
+  dev->DeleteVertexShader(handle);
+}
+
+}  // namespace

@@ -444,6 +444,9 @@ Result GLDevice::GetDisplayMode(DisplayMode* mode) {
 Result GLDevice::Reset(PresentSettings* settings) {
   if (!settings) return kInvalidCall;
   MakeCurrent();
+  // The device's own bindings (streams, indices, textures) go with the reset; only the
+  // program's references keep a default-pool object alive.
+  ReleaseStateRefs(&state_);
   std::uint32_t defaultPool = 0;
   for (Child* c : children_)
     if (c->pool() == Pool::Default) {

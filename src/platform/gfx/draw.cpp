@@ -1149,6 +1149,12 @@ void GLDevice::SetupArrays(const VertexLayout& layout, bool program, const DrawS
       }
       glVertexAttribPointerARB(reg, size, type, norm, stride(e), pointer(e));
       used |= 1u << reg;
+      // Attribute 0 is what makes GL run the vertices; a shader without v0 never reads it,
+      // so it may carry any declared input.
+      if (!(used & 1) && &e == &layout.elements.back()) {
+        glVertexAttribPointerARB(0, size, type, norm, stride(e), pointer(e));
+        used |= 1;
+      }
     }
     for (GLuint r = 0; r < 16; ++r) EnableArray(static_cast<int>(16 + r), (used >> r) & 1);
     return;

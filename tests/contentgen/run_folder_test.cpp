@@ -659,7 +659,7 @@ std::map<std::string, Bytes> Tree(const std::string& root) {
 TEST(ContentRunFolder, HoldsWhatANormalRunNeedsAndNoCheatMarkers) {
   EXPECT_TRUE(fs::is_directory(HostPath("saves")));
   EXPECT_FALSE(fs::exists(HostPath("saves\\quarvend.opt")));
-  for (const char* marker : {"dat\\level2.dat", "dat\\window.dat", "dat\\debug.dat", "dat\\dev.dat"})
+  for (const char* marker : {"dat\\level2.dat", "dat\\window.dat", "dat\\debug.dat", "dat\\dev.dat", "dat\\wincurs.dat"})
     EXPECT_FALSE(fs::exists(HostPath(marker))) << marker;
 }
 

@@ -239,9 +239,9 @@ int Run(int argc, char** argv) {
     out.WriteText(std::string("shader\\") + name + ".nvv", src);
   }
 
-  // Folders and markers of a normal run.
+  // A normal run has no marker files; dat is there for developers to drop them into.
   out.MakeFolder("saves");
-  out.WriteText("dat\\wincurs.dat", "");
+  out.MakeFolder("dat");
 
   out.WriteTga("interface\\Font1E.tga", MakeAtlas(bold, AtlasFont::Large));
   out.WriteTga("interface\\Font1F.tga", MakeAtlas(bold, AtlasFont::Medium));

@@ -110,3 +110,40 @@ TEST_F(DeviceTest, RefusedCallsSayWhyOnTheDebugOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GfxOnOsWindow, OneDeviceAtATimeAndANewOneAfterRelease) {
+  os::Window* window = os::CreateMainWindow("gfx test", kFramedStyle, 160, 120,
+                                            os::DefaultWindowProc, 0);
+  ASSERT_NE(window, nullptr);
+  gfx::System* sys = gfx::OpenSystem();
+  ASSERT_NE(sys, nullptr);
+  gfx::PresentSettings ps;
+  ps.windowed = true;
+  ps.backBufferFormat = gfx::Format::X8R8G8B8;
+  ps.enableAutoDepthStencil = true;
+  ps.autoDepthStencilFormat = gfx::Format::D16;
+  for (gfx::DeviceType type : {gfx::DeviceType::Hal, gfx::DeviceType::Ref}) {
+    gfx::PresentSettings settings = ps;
+    gfx::Device* dev = nullptr;
+    ASSERT_EQ(sys->CreateDevice(0, type, window, gfx::CreateSoftwareVertexProcessing, &settings,
+                                &dev),
+              gfx::kOk);
+    gfx::Caps caps;
+    ASSERT_EQ(dev->GetDeviceCaps(&caps), gfx::kOk);
+    EXPECT_EQ(caps.deviceType, type);
+    gfx::PresentSettings again = ps;
+    gfx::Device* second = nullptr;
+    EXPECT_EQ(sys->CreateDevice(0, type, window, 0x20, &again, &second), gfx::kInvalidCall);
+    EXPECT_EQ(second, nullptr);
+    ASSERT_EQ(dev->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, 0xFF0000FFu, 1, 0),
+              gfx::kOk);
+    EXPECT_EQ(dev->Present(), gfx::kOk);
+    EXPECT_EQ(dev->Release(), 0u);
+  }
+  EXPECT_EQ(sys->Release(), 0u);
+  os::DestroyWindow(window);
+}
+
+}  // namespace

@@ -64,9 +64,9 @@ bool ScriptedRun(Window* dialog) {
   return true;
 }
 
-// Dialog units to pixels for a font about 7 x 14 pixels.
-constexpr float kUnitX = 1.75f;
-constexpr float kUnitY = 1.75f;
+// Dialog units to pixels, roomy enough for the host font's labels.
+constexpr float kUnitX = 2.0f;
+constexpr float kUnitY = 1.9f;
 
 void DrawControls(Window* dialog, DialogSession& session) {
   const DialogTemplate& t = *dialog->dialog->dialogTemplate;

@@ -748,11 +748,11 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
   const std::uint64_t matKey = Mix(Mix(materialVersion_, specular), track);
   if (c.materialKey != matKey) {
     const Material& m = state_.material;
-    const float spec[4] = {specular ? m.specular.r : 0, specular ? m.specular.g : 0,
+    const float shine[4] = {specular ? m.specular.r : 0, specular ? m.specular.g : 0,
                            specular ? m.specular.b : 0, specular ? m.specular.a : 0};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.ambient.r);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.diffuse.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.emissive.r);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
     c.materialKey = matKey;

@@ -156,8 +156,10 @@ Image Ground() {
   Rng rng(7);
   for (int i = 0; i < 26; ++i) {
     float cx = rng.Range(6, 474), cy = rng.Range(surface + 5, 29), r = rng.Range(2, 7);
-    img.Ellipse(cx, cy, r, r * 0.45f, Color{0.22f, 0.22f, 0.25f, 0.55f});
-    img.Ellipse(cx, cy + r * 0.22f, r * 0.8f, r * 0.25f, Color{0.75f, 0.75f, 0.78f, 0.25f});
+    // Lit outer rim, shadowed bowl, then the far inner wall catching the light.
+    img.Ellipse(cx + 0.4f, cy + 0.3f, r * 1.12f, r * 0.5f, Color{0.82f, 0.82f, 0.86f, 0.35f});
+    img.Ellipse(cx, cy, r, r * 0.42f, Color{0.25f, 0.25f, 0.28f, 0.8f});
+    img.Ellipse(cx + r * 0.25f, cy + r * 0.1f, r * 0.7f, r * 0.28f, Color{0.55f, 0.55f, 0.58f, 0.7f});
   }
   // Small rocks sitting on the surface.
   for (int i = 0; i < 18; ++i) {
@@ -570,7 +572,18 @@ Image BlockTile(const Fonts& f, const std::string& letter, bool emblem) {
       float n = FractalNoise(x / 10.0f, y / 10.0f, 3, 77 + static_cast<std::uint32_t>(letter.empty() ? 0 : letter[0]));
       t.Blend(x, y, Rgb(255, 240, 190), 0.08f + 0.12f * n);
     }
-  if (emblem) {
+  if (emblem && letter.empty()) {
+    // Ringed planet for the faces no block shows at rest.
+    t.Ellipse(67, 67, 30, 30, Rgb(70, 40, 10, 0.8f));
+    t.Ellipse(64, 64, 30, 30, [](float x, float y) { return Mix(Rgb(255, 255, 255), Rgb(190, 200, 235), (x + y - 68) / 120.0f); });
+    t.FillShape(
+        [](float x, float y) {
+          float u = (x - 64) / 50.0f, v = (y - 64) / 14.0f, r = u * u + v * v;
+          bool behind = y < 64 && (x - 64) * (x - 64) + (y - 64) * (y - 64) < 30 * 30;
+          return r <= 1.0f && r >= 0.55f && !behind;
+        },
+        Rgb(240, 245, 255), 10, 45, 118, 83);
+  } else if (emblem) {
     std::vector<Point> star;
     for (int i = 0; i < 10; ++i) {
       float a = -kPi / 2 + i * kPi / 5, r = i % 2 ? 18.0f : 44.0f;

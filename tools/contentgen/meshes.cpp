@@ -43,7 +43,7 @@ void AddFace(MeshData& m, V3 centre, V3 half, V3 normal, V3 up, UvRect uv) {
   m.tris.insert(m.tris.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-struct FaceSpec {
+struct FaceDef {
   V3 normal, up;
   int tile;  // 0..15 on the 4 x 4 block texture
 };
@@ -55,10 +55,10 @@ UvRect Tile(int t) {
 }
 
 void AddBox(MeshData& m, V3 centre, V3 half, UvRect uv) {
-  const FaceSpec faces[6] = {{{0, 0, -1}, {0, 1, 0}, 0}, {{0, 0, 1}, {0, 1, 0}, 0},
+  const FaceDef faces[6] = {{{0, 0, -1}, {0, 1, 0}, 0}, {{0, 0, 1}, {0, 1, 0}, 0},
                              {{1, 0, 0}, {0, 1, 0}, 0},  {{-1, 0, 0}, {0, 1, 0}, 0},
                              {{0, 1, 0}, {0, 0, 1}, 0},  {{0, -1, 0}, {0, 0, -1}, 0}};
-  for (const FaceSpec& f : faces) AddFace(m, centre, half, f.normal, f.up, uv);
+  for (const FaceDef& f : faces) AddFace(m, centre, half, f.normal, f.up, uv);
 }
 
 std::string F(float v) {
@@ -102,9 +102,9 @@ std::string ToX(const std::string& name, const MeshData& m) {
 
 // Logo blocks: which tile each face carries, and which way is up on it, so that the face
 // turned to the camera when a block comes to rest reads upright.
-MeshData Block(const FaceSpec (&faces)[6]) {
+MeshData Block(const FaceDef (&faces)[6]) {
   MeshData m;
-  for (const FaceSpec& f : faces) AddFace(m, {0, 0, 0}, {50, 50, 50}, f.normal, f.up, Tile(f.tile));
+  for (const FaceDef& f : faces) AddFace(m, {0, 0, 0}, {50, 50, 50}, f.normal, f.up, Tile(f.tile));
   return m;
 }
 
@@ -112,10 +112,10 @@ MeshData Block(const FaceSpec (&faces)[6]) {
 
 void WriteMeshes(Output& out) {
   // Tiles: 0 S, 1 P, 2 A, 3 C, 4 E, 5 G, 6 M, 7 star, 8 plain emblem.
-  const FaceSpec first[6] = {{{0, 0, -1}, {0, 1, 0}, 0}, {{0, 0, 1}, {0, 1, 0}, 1},
+  const FaceDef first[6] = {{{0, 0, -1}, {0, 1, 0}, 0}, {{0, 0, 1}, {0, 1, 0}, 1},
                              {{1, 0, 0}, {0, 1, 0}, 2},  {{-1, 0, 0}, {0, 1, 0}, 3},
                              {{0, 1, 0}, {0, 0, -1}, 4}, {{0, -1, 0}, {0, 0, 1}, 8}};
-  const FaceSpec second[6] = {{{0, 1, 0}, {-1, 0, 0}, 7}, {{0, 0, 1}, {0, 1, 0}, 5},
+  const FaceDef second[6] = {{{0, 1, 0}, {-1, 0, 0}, 7}, {{0, 0, 1}, {0, 1, 0}, 5},
                               {{1, 0, 0}, {0, 1, 0}, 2},  {{0, 0, -1}, {0, 1, 0}, 6},
                               {{0, -1, 0}, {0, 0, 1}, 0}, {{-1, 0, 0}, {0, 1, 0}, 8}};
   out.WriteText("xdata\\bvendra.x", ToX("bvendra", Block(first)));

@@ -197,7 +197,9 @@ std::int32_t Sprite::InitFromImage(gfx::Device* dev, const gfx::Caps* caps, cons
   fontAtlas = nullptr;
   is3DText = 0;
   hasShadow = 0;
-  // Nothing placed yet: an empty rectangle, so no hit test finds an old placement.
+  // Nothing placed yet: no triangles from an earlier use of the slot, and an empty
+  // rectangle, so no hit test finds an old placement.
+  triangleCount = 0;
   bounds = {6000, 8000, 0, 0};
   textureWidth = texWidth;
   textureHeight = texHeight;

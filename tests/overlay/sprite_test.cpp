@@ -27,6 +27,7 @@ class SpriteTest : public OverlayTest {
  protected:
   Sprite* Slot(int i) { return Application.sprites[i]; }
   void MakePicture(int slot, const char* file) {
+    Slot(slot)->placeFlags = 0;
     ASSERT_EQ(Slot(slot)->InitFromImage(dev, &Application.caps, file, 0, kSource, 128, 32, 1, 1),
               0);
   }

@@ -2,6 +2,8 @@
 // level buffers and textures live through it and still draw afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gfxx_load/picture_files.h"
 #include "media_fixtures.h"
 #include "platform/gfxx/gfxx.h"
@@ -14,6 +16,7 @@ using media_fixtures::WriteText;
 class PoolOnDevice : public ::testing::Test {
  protected:
   void SetUp() override {
+    scratch = std::make_unique<media_fixtures::ScratchFolder>();
     gfx::SetVsyncEnabled(false);
     ASSERT_EQ(gfx::CreateOffscreenDevice(64, 64, &device), gfx::kOk);
     Application.device = device;
@@ -25,6 +28,7 @@ class PoolOnDevice : public ::testing::Test {
     if (device != nullptr) {
       EXPECT_EQ(device->Release(), 0u) << "objects left alive";
     }
+    scratch.reset();
   }
   gfx::Result Reset() {
     gfx::PresentSettings ps;
@@ -36,12 +40,14 @@ class PoolOnDevice : public ::testing::Test {
     ps.autoDepthStencilFormat = gfx::Format::D24S8;
     return device->Reset(&ps);
   }
+  std::unique_ptr<media_fixtures::ScratchFolder> scratch;
   gfx::Device* device = nullptr;
 };
 
 TEST_F(PoolOnDevice, SurvivesAResetAndDrawsFromItsLevelBuffers) {
   WriteText("xdata/dummy.x", QuadText());
   WriteText("xdata/quad.x", QuadText());
+  std::filesystem::create_directories("textures");
   ASSERT_TRUE(pictures::WriteFile("textures/blue.tga", pictures::MakeTga({2, 32, true}, 4, 4,
                                                                           std::vector<std::uint32_t>(16, 0xFF0000E0))));
   MeshObject* mesh = Application.meshPool[0];

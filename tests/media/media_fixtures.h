@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/game_app.h"
@@ -63,10 +64,29 @@ inline std::string QuadText(float alpha = 1.0f, int materials = 1) {
          "MeshTextureCoords {\n4;\n0;1;,\n0;0;,\n1;0;,\n1;1;;\n}\n}\n";
 }
 
+// A folder of the test's own under the current one, current while it lives, so tests
+// that run at the same time never share the files they write.
+class ScratchFolder {
+ public:
+  ScratchFolder() : previous_(std::filesystem::current_path()) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path path =
+        previous_ / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    std::filesystem::current_path(path);
+  }
+  ~ScratchFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
 // Every test starts with an empty pool on an in-memory device and the default options.
 class PoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    scratch = std::make_unique<ScratchFolder>();
     device = new fake::Device;
     Application.device = device;
     for (MeshObject*& entry : Application.meshPool) {
@@ -87,7 +107,9 @@ class PoolTest : public ::testing::Test {
     EXPECT_EQ(fake::liveObjects, liveAtStart) << "objects left alive";
     device->Release();
     Options.textureSet = 0;
+    scratch.reset();
   }
+  std::unique_ptr<ScratchFolder> scratch;
   fake::Device* device = nullptr;
   int liveAtStart = 0;
 };

@@ -9,9 +9,12 @@
 #include "app/game_app.h"
 #include "app/screens.h"
 #include "fake_gfx.h"
+#include "media/mesh_object.h"
+#include "overlay/bitmap_font.h"
 #include "overlay/sprite.h"
 #include "platform/os/os.h"
 #include "scene/camera.h"
+#include "scene/shadow_volume.h"
 #include "test_support.h"
 
 namespace {
@@ -49,6 +52,35 @@ class GameAppTest : public ::testing::Test {
   }
   fake::Device* device = nullptr;
 };
+
+TEST(ApplicationTest, ConstructionFillsThePoolsAndTheGameSettings) {
+  const GameApp& app = Application;
+  EXPECT_STREQ(app.caption, "Vendrasco: Quarvend");
+  EXPECT_EQ(app.wantDepthBuffer, 1);
+  EXPECT_EQ(app.stencilBitsWanted, 0u);
+  EXPECT_EQ(app.handCursor, nullptr);
+  EXPECT_EQ(app.arrowCursor, nullptr);
+  for (const MeshObject* entry : app.meshPool) {
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->name, "CD3DFile_Mesh");
+    EXPECT_EQ(entry->vertexCount[0] + entry->vertexCount[1] + entry->vertexCount[2], 0);
+  }
+  for (const BitmapFont* font : app.fonts) EXPECT_NE(font, nullptr);
+  for (const Sprite* sprite : app.sprites) ASSERT_NE(sprite, nullptr);
+  EXPECT_NE(app.cursorSprites[0], nullptr);
+  EXPECT_NE(app.cursorSprites[1], nullptr);
+  EXPECT_EQ(app.currentCursor, 0);
+  EXPECT_EQ(app.meshPoolCount, 0);
+}
+
+TEST(ApplicationTest, StartupClearsTheSceneObjectsAndMakesTheShadowScratch) {
+  Application.sceneObjects[17].inUse = 1;
+  ShadowVolumeBuffer* before = Application.shadowVolume;
+  EXPECT_EQ(Application.OnStartup(), 0);
+  EXPECT_EQ(Application.sceneObjects[17].inUse, 0);
+  ASSERT_NE(Application.shadowVolume, nullptr);
+  if (before != nullptr && before != Application.shadowVolume) delete before;
+}
 
 float LastElapsed = -1.0f;
 void RecordElapsed(float elapsed) { LastElapsed = elapsed; }

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "app/text_table.h"
 #include "fonts.h"
 #include "media/mesh_object.h"
 #include "media/picture_loaders.h"
@@ -352,32 +353,15 @@ TEST(ContentFonts, GlyphsStayInsideTheirCellsAndAdvances) {
 
 // ------------------------------------------------------------------ texts
 
-// The language loader's rules: count lines, then take that many quoted texts.
-std::vector<std::string> ParseLanguageFile(const Bytes& file) {
-  std::string text(file.begin(), file.end());
-  size_t i = 0, lines = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i++] != ' ') {}
-    while (i < text.size()) {
-      char c = text[i++];
-      if (c == '"') {
-        while (i < text.size() && text[i++] != '"') {}
-      } else if (c == '\n') {
-        break;
-      }
-    }
-    ++lines;
-  }
+// The texts of one language file as the game's text table loads them (ids 0 .. count-1).
+std::vector<std::string> LoadWithGame(const char* file) {
+  fs::path previous = fs::current_path();
+  fs::current_path(RunFolder());
+  ClearTextResources();
+  ParseTextResource(file);
   std::vector<std::string> texts;
-  i = 0;
-  while (i < text.size() && texts.size() < lines) {
-    size_t q = text.find('"', i);
-    if (q == std::string::npos) break;
-    size_t e = text.find('"', q + 1);
-    if (e == std::string::npos) e = text.size();
-    texts.push_back(text.substr(q + 1, e - q - 1));
-    i = e + 1;
-  }
+  for (TextId id = 0; FindTextIndex(id) != TextTableSize; ++id) texts.emplace_back(GetText(id));
+  fs::current_path(previous);
   return texts;
 }
 
@@ -396,7 +380,7 @@ TEST(ContentTexts, FourLanguagesCarryEveryTextTheScreensAsk) {
                {396, cg::AtlasFont::Medium, 680}};
   for (const char* file : {"english.txt", "usa.txt", "french.txt", "german.txt"}) {
     SCOPED_TRACE(file);
-    std::vector<std::string> texts = ParseLanguageFile(Read(file));
+    std::vector<std::string> texts = LoadWithGame(file);
     ASSERT_EQ(texts.size(), 412u);
     for (int id : kRequested) EXPECT_FALSE(texts[id].empty()) << "text " << id;
     for (const std::string& t : texts)

@@ -82,6 +82,9 @@ os::Result AppFramework::Open(void* instance) {
   }
 
   if (mainWindow == nullptr) {
+    if (const ResourceImage* icon = LoadIconImage(ResourceIcon)) {
+      os::RegisterIcon(ResourceIcon, icon->pixels, icon->width, icon->height);
+    }
     // Created visible and centred on the desktop.
     mainWindow = os::CreateMainWindow(caption, WindowStyleWindowed, static_cast<int>(startWidth),
                                       static_cast<int>(startHeight), ForwardWindowMessage,

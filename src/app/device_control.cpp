@@ -178,8 +178,7 @@ os::Result AppFramework::FallBackToWindow() {
   return 0;
 }
 
-os::Result SetDeviceCursorFromIcon(gfx::Device*, os::Cursor* cursor) {
-  // Only a null class cursor can reach here, and it has no icon to read.
-  if (cursor == nullptr) return os::kFail;
+os::Result SetDeviceCursorFromIcon(gfx::Device*, os::Cursor*) {
+  // The window class has no cursor, so there is never an icon to read the picture from.
   return os::kFail;
 }

@@ -21,28 +21,33 @@ const std::string kPlain =
     "MeshNormals {\n1;\n0;0;1;;\n1;\n3;0,0,0;;\n}\n}\n";
 
 TEST(TextReader, ReadsThePlainTriangleIntoAllThreeLevels) {
-  DebugCapture debug;
-  MeshObject m(EmptyMeshName);
-  ASSERT_EQ(Parse(&m, kPlain), 1);
-  EXPECT_EQ(debug.text, "");
-  const float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
-  for (int level = 0; level < 3; ++level) {
-    ASSERT_EQ(m.vertexCount[level], 3);
-    ASSERT_EQ(m.indexCount[level], 3);
-    for (int i = 0; i < 3; ++i) {
-      const MeshVertex& v = m.vertices[level][i];
-      EXPECT_EQ(m.indices[level][i], i);
-      EXPECT_FLOAT_EQ(v.nz, 1.0f);
-      EXPECT_FLOAT_EQ(v.tu, uv[i][0]);
-      EXPECT_FLOAT_EQ(v.tv, uv[i][1]);
+  // The same with Windows line ends.
+  std::string crlf;
+  for (char c : kPlain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string* text : {static_cast<const std::string*>(&kPlain), static_cast<const std::string*>(&crlf)}) {
+    DebugCapture debug;
+    MeshObject m(EmptyMeshName);
+    ASSERT_EQ(Parse(&m, *text), 1);
+    EXPECT_EQ(debug.text, "");
+    const float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int level = 0; level < 3; ++level) {
+      ASSERT_EQ(m.vertexCount[level], 3);
+      ASSERT_EQ(m.indexCount[level], 3);
+      for (int i = 0; i < 3; ++i) {
+        const MeshVertex& v = m.vertices[level][i];
+        EXPECT_EQ(m.indices[level][i], i);
+        EXPECT_FLOAT_EQ(v.nz, 1.0f);
+        EXPECT_FLOAT_EQ(v.tu, uv[i][0]);
+        EXPECT_FLOAT_EQ(v.tv, uv[i][1]);
+      }
     }
+    EXPECT_FLOAT_EQ(m.vertices[0][1].x, 1.0f);
+    EXPECT_FLOAT_EQ(m.boxMin.x, 0.0f);
+    EXPECT_FLOAT_EQ(m.boxMin.y, 0.0f);
+    EXPECT_FLOAT_EQ(m.boxMax.x, 1.0f);
+    EXPECT_FLOAT_EQ(m.boxMax.y, 1.0f);
+    EXPECT_FLOAT_EQ(m.boxMax.z, 0.0f);
   }
-  EXPECT_FLOAT_EQ(m.vertices[0][1].x, 1.0f);
-  EXPECT_FLOAT_EQ(m.boxMin.x, 0.0f);
-  EXPECT_FLOAT_EQ(m.boxMin.y, 0.0f);
-  EXPECT_FLOAT_EQ(m.boxMax.x, 1.0f);
-  EXPECT_FLOAT_EQ(m.boxMax.y, 1.0f);
-  EXPECT_FLOAT_EQ(m.boxMax.z, 0.0f);
 }
 
 TEST(TextReader, DialectMarkerCountsOnlyInTheFirstFiftyOneBytes) {

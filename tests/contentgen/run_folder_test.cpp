@@ -281,24 +281,22 @@ TEST(ContentPictures, PlacedTexelsAreWhereTheScreensExpectThem) {
   }
 }
 
+std::vector<std::string> Numbered(const std::string& stem, int first, int last) {
+  std::vector<std::string> names;
+  for (int i = first; i <= last; ++i) names.push_back(stem + std::to_string(i) + ".tga");
+  return names;
+}
+
 TEST(ContentPictures, LookAndFrameSeriesAreDistinct) {
-  for (const char* series : {"textures\\lander%s.tga", "textures\\clander%d.tga", "textures\\aster%d.tga",
-                             "textures\\many%d.tga"}) {
+  std::vector<std::string> looks = Numbered("textures\\lander", 1, 6);
+  looks.insert(looks.begin(), "textures\\lander.tga");
+  const std::vector<std::vector<std::string>> series = {
+      looks, Numbered("textures\\clander", 1, 8), Numbered("textures\\aster", 1, 5),
+      Numbered("textures\\many", 1, 3), Numbered("textures\\star", 1, 3)};
+  for (const auto& names : series) {
     std::set<std::vector<std::uint32_t>> seen;
-    int n = std::string(series).find("%s") != std::string::npos ? 7 : 0;
-    for (int i = 1; i <= 8; ++i) {
-      char name[64];
-      if (n) {
-        std::string digit = i == 1 ? "" : std::to_string(i - 1);
-        if (i > 7) break;
-        std::snprintf(name, sizeof name, series, digit.c_str());
-      } else {
-        std::snprintf(name, sizeof name, series, i);
-        if (!fs::exists(HostPath(name))) break;
-      }
+    for (const std::string& name : names)
       EXPECT_TRUE(seen.insert(LoadTga(name).argb).second) << name << " repeats an earlier frame";
-    }
-    EXPECT_GE(seen.size(), 3u) << series;
   }
 }
 

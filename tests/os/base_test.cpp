@@ -21,7 +21,9 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::current_path() / "files_fixture";
+    // CTest runs the cases of this suite at the same time in one folder: one fixture each.
+    root = fs::current_path() /
+           (std::string("files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     WriteFile(root / "textures" / "lander.tga", "TGA!");
     WriteFile(root / "empty.txt", "");

@@ -60,6 +60,18 @@ class TestApp : public AppFramework {
 
 gfx::DisplayMode Mode(Format f) { return gfx::DisplayMode{800, 600, 60, f}; }
 
+// The clock's counter, in microseconds, moved on by the tests.
+std::int64_t FakeTicks = 0;
+void Advance(double seconds) { FakeTicks += static_cast<std::int64_t>(seconds * 1e6); }
+const ClockSources FakeClock{
+    [](std::int64_t* frequency) {
+      *frequency = 1000000;
+      return true;
+    },
+    [] { return FakeTicks; },
+    [] { return static_cast<std::uint32_t>(FakeTicks / 1000); },
+};
+
 class FrameworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,6 +89,8 @@ class FrameworkTest : public ::testing::Test {
     FrameRateStart = 0.0f;
     DevStatsMarker = 0;
     DebugMarker = 0;
+    FakeTicks = 100000000;  // 100 s
+    SetClockSources(&FakeClock);
   }
   void TearDown() override {
     if (app->mainWindow != nullptr) os::SendMessage(app->mainWindow, os::WM_CLOSE, 0, 0);
@@ -85,6 +99,7 @@ class FrameworkTest : public ::testing::Test {
     test::DrainMessages();
     ActiveApp = &Application;
     CreateGraphicsSystem = gfx::OpenSystem;
+    SetClockSources(nullptr);
     boxes.Stop();
   }
 
@@ -212,26 +227,30 @@ TEST_F(FrameworkTest, FailingCreationHookReleasesTheDeviceBeforeTheFallBack) {
 }
 
 TEST_F(FrameworkTest, FrameStepRunsUpdateDrawAndPresent) {
-  ASSERT_EQ(OpenApp(), 0);
-  HandleClockRequest(ClockStart);
+  ASSERT_EQ(OpenApp(), 0);  // starts the clock
   const std::size_t start = fake::CallLog().size();
-  test::SleepMilliseconds(2);
+  Advance(0.02);
   ASSERT_EQ(app->StepFrame(), 0);
   EXPECT_EQ(LogSince(start), (std::vector<std::string>{"OnUpdate", "OnDraw", "Present"}));
-  EXPECT_GT(app->frameSeconds, 0.0f);
-  // The first rate is measured against a start of 0.
-  EXPECT_GT(app->framesPerSecond, 0.0f);
-  EXPECT_LT(app->framesPerSecond, 1.0f);
+  EXPECT_FLOAT_EQ(app->frameSeconds, 0.02f);
+  EXPECT_FLOAT_EQ(app->appSeconds, 0.02f);
+  // The first rate is measured against a start of 0, not against the clock's start.
+  EXPECT_NEAR(app->framesPerSecond, 1.0 / 100.02, 1e-6);
   EXPECT_STREQ(app->statsLine, "");
+  Advance(0.5);
+  ASSERT_EQ(app->StepFrame(), 0);
+  EXPECT_FLOAT_EQ(app->appSeconds, 0.52f);
 }
 
 TEST_F(FrameworkTest, FrameStepSkipsWithoutElapsedTimeAndWhileLost) {
   ASSERT_EQ(OpenApp(), 0);
-  HandleClockRequest(ClockStop);  // a stopped clock reports no elapsed time
+  Advance(0.02);
+  ASSERT_EQ(app->StepFrame(), 0);
+  // Two reads of the same time: no update, no draw, no present.
   std::size_t start = fake::CallLog().size();
   EXPECT_EQ(app->StepFrame(), 0);
   EXPECT_TRUE(LogSince(start).empty());
-  HandleClockRequest(ClockStart);
+  Advance(0.02);
 
   Device()->cooperativeLevel = gfx::kDeviceLost;
   start = fake::CallLog().size();
@@ -260,24 +279,24 @@ TEST_F(FrameworkTest, DeviceNotResetIsResetWithTheDesktopFormatAgain) {
 
 TEST_F(FrameworkTest, StatisticsLineIsComposedOnlyWithTheDevMarker) {
   ASSERT_EQ(OpenApp(), 0);
-  HandleClockRequest(ClockStart);
+  Advance(0.02);
+  ASSERT_EQ(app->StepFrame(), 0);
+  EXPECT_STREQ(app->statsLine, "");  // measured, but not composed
+
   DevStatsMarker = 1;
   MouseX = 12;
   MouseY = -3;
   FrameFactor = 1.5f;
   GameClock = 2.5f;
-  test::SleepMilliseconds(2);
-  ASSERT_EQ(app->StepFrame(), 0);
-  char expected[256];
-  std::snprintf(expected, sizeof expected, "%.02f fps 12 -3 am 1.50, Objects:0 Polys:0 T:2.500000",
-                static_cast<double>(app->framesPerSecond));
-  EXPECT_STREQ(app->statsLine, expected);
-  // Within the same second the line keeps its text.
-  DevStatsMarker = 1;
-  MouseX = 99;
-  test::SleepMilliseconds(2);
-  ASSERT_EQ(app->StepFrame(), 0);
-  EXPECT_STREQ(app->statsLine, expected);
+  for (int i = 0; i < 3; ++i) {
+    Advance(0.25);
+    ASSERT_EQ(app->StepFrame(), 0);
+  }
+  // Within the second the line keeps its text.
+  EXPECT_STREQ(app->statsLine, "");
+  Advance(0.5);
+  ASSERT_EQ(app->StepFrame(), 0);  // 4 frames in 1.25 s
+  EXPECT_STREQ(app->statsLine, "3.20 fps 12 -3 am 1.50, Objects:0 Polys:0 T:2.500000");
   FrameFactor = 1.0f;
   GameClock = 0.0f;
   MouseX = MouseY = 0;
@@ -285,29 +304,32 @@ TEST_F(FrameworkTest, StatisticsLineIsComposedOnlyWithTheDevMarker) {
 
 TEST_F(FrameworkTest, PauseNestsAndStopsTheClock) {
   ASSERT_EQ(OpenApp(), 0);
-  HandleClockRequest(ClockStart);
+  Advance(1.0);
   app->SetPaused(true);
   app->SetPaused(true);
   EXPECT_EQ(PauseCount, 2);
   EXPECT_EQ(app->readyToDraw, 0);
-  HandleClockRequest(ClockSinceLast);
-  test::SleepMilliseconds(2);
+  Advance(5.0);
   EXPECT_EQ(HandleClockRequest(ClockSinceLast), 0.0);
   app->SetPaused(false);
   EXPECT_EQ(PauseCount, 1);
   EXPECT_EQ(app->readyToDraw, 0);
+  Advance(5.0);
   app->SetPaused(false);
   EXPECT_EQ(PauseCount, 0);
   EXPECT_EQ(app->readyToDraw, 1);
-  test::SleepMilliseconds(2);
-  EXPECT_GT(HandleClockRequest(ClockSinceLast), 0.0);
+  Advance(0.5);
+  EXPECT_DOUBLE_EQ(HandleClockRequest(ClockSinceLast), 0.5);
+  // The ten paused seconds are not application time.
+  EXPECT_DOUBLE_EQ(HandleClockRequest(ClockSinceStart), 1.5);
 }
 
 TEST_F(FrameworkTest, LoopRunsOneMessageOrOneFramePerPass) {
   ASSERT_EQ(OpenApp(), 0);
-  HandleClockRequest(ClockStart);
+  Advance(0.02);
   int frames = 0;
   app->onDraw = [&] {
+    Advance(0.02);
     ++frames;
     if (frames < 4) {
       os::PostMessage(app->mainWindow, MarkerMessage, 0, 0);
@@ -329,7 +351,7 @@ TEST_F(FrameworkTest, LoopRunsOneMessageOrOneFramePerPass) {
 
 TEST_F(FrameworkTest, FailingFrameClosesTheProgramWithoutABox) {
   ASSERT_EQ(OpenApp(), 0);
-  HandleClockRequest(ClockStart);
+  Advance(0.02);
   app->failUpdate = os::kFail;
   EXPECT_EQ(app->RunLoop(), 0);
   EXPECT_EQ(app->mainWindow, nullptr);
@@ -424,10 +446,8 @@ TEST_F(FrameworkTest, FullScreenDropsSystemCommandsAndIsAllClientArea) {
 
 TEST_F(FrameworkTest, MoveWithoutResizeKeepsTheDeviceAndStopsTheClock) {
   ASSERT_EQ(OpenApp(), 0);
-  HandleClockRequest(ClockStart);
   os::SendMessage(app->mainWindow, os::WM_ENTERSIZEMOVE, 0, 0);
-  HandleClockRequest(ClockSinceLast);
-  test::SleepMilliseconds(2);
+  Advance(2.0);
   EXPECT_EQ(HandleClockRequest(ClockSinceLast), 0.0);
   os::SendMessage(app->mainWindow, os::WM_EXITSIZEMOVE, 0, 0);
   EXPECT_EQ(Device()->resets, 0);

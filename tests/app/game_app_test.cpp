@@ -2,6 +2,7 @@
 // Application object with a fake device.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "media/mesh_object.h"
 #include "overlay/bitmap_font.h"
 #include "overlay/sprite.h"
+#include "overlay/text_entry.h"
 #include "platform/os/os.h"
 #include "scene/camera.h"
 #include "scene/shadow_volume.h"
@@ -255,6 +257,24 @@ TEST_F(InputCellsTest, KeysAndButtonsAreRecordedAndHandedToTheScreen) {
       {os::WM_RBUTTONUP, 0},                {os::WM_MOUSEMOVE, os::MK_SHIFT}};
   EXPECT_EQ(received, expected);
   EXPECT_EQ(LastMessage, os::WM_MOUSEMOVE);
+}
+
+char LineSeenByScreen[TextEntryLineSize];
+void RecordEntryLine(std::int32_t) {
+  std::snprintf(LineSeenByScreen, sizeof LineSeenByScreen, "%s", TextEntryField.line);
+}
+
+TEST_F(InputCellsTest, TextEntrySeesAKeyBeforeTheScreenDoes) {
+  std::memset(&TextEntryField, 0, sizeof TextEntryField);
+  TextEntryField.capacity = 5;
+  TextEntryActive = 1;
+  LineSeenByScreen[0] = 0;
+  SetInputCallback(RecordEntryLine);
+  Send(os::WM_KEYDOWN, 'Q');
+  TextEntryActive = 0;
+  EXPECT_STREQ(TextEntryField.line, "q");  // no Shift held
+  EXPECT_STREQ(LineSeenByScreen, "q");
+  EXPECT_EQ(LastMessage, os::WM_KEYDOWN);
 }
 
 TEST_F(InputCellsTest, ActivationInFullScreenAsksForARedraw) {

@@ -1,6 +1,6 @@
 // The text .x reader, the .x document loader, the TGA decoding and the JPEG read against
-// assimp's .x importer and stb_image, on the same generated data in memory. After the
-// runs, each pair is printed as a ratio of our time to theirs.
+// assimp's .x importer and stb_image, on the same generated data, in memory and from
+// files. After the runs, each pair is printed as a ratio of our time to theirs.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -234,7 +235,67 @@ void StbJpeg(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSide * kSide * 3));
 }
 
+// The same data read from files, as the game reads them.
+const char* WrittenFile(const char* name, const void* data, std::size_t size) {
+  static std::map<std::string, std::string> written;
+  auto it = written.find(name);
+  if (it != written.end()) return it->second.c_str();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (std::string("quarvend_bench_") + name)).string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f != nullptr) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  return written.emplace(name, path).first->second.c_str();
+}
+
+void TextReaderFile(benchmark::State& state) {
+  const char* file = WrittenFile("mesh.x", MeshText().data(), MeshText().size());
+  for (auto _ : state) {
+    MeshObject mesh(EmptyMeshName);
+    benchmark::DoNotOptimize(mesh.ParseTextMeshFile(file));
+  }
+}
+
+void AssimpXFile(benchmark::State& state) {
+  const char* file = WrittenFile("mesh.x", MeshText().data(), MeshText().size());
+  for (auto _ : state) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(file, 0);
+    if (scene == nullptr || scene->mNumMeshes == 0) {
+      state.SkipWithError("assimp did not read the mesh");
+      break;
+    }
+    benchmark::DoNotOptimize(scene->mMeshes[0]->mNumVertices);
+  }
+}
+
+void OwnJpegFile(benchmark::State& state) {
+  const char* file = WrittenFile("picture.jpg", Jpeg().data(), Jpeg().size());
+  std::vector<std::uint8_t> bgr(kSide * kSide * 3);
+  for (auto _ : state) {
+    jpeg::Params params;
+    jpeg::ReadParams(file, &params);
+    benchmark::DoNotOptimize(jpeg::ReadImageBgr(file, params, bgr.data(), bgr.size()));
+  }
+}
+
+void StbJpegFile(benchmark::State& state) {
+  const char* file = WrittenFile("picture.jpg", Jpeg().data(), Jpeg().size());
+  for (auto _ : state) {
+    int w, h, n;
+    stbi_uc* p = stbi_load(file, &w, &h, &n, 3);
+    benchmark::DoNotOptimize(p);
+    stbi_image_free(p);
+  }
+}
+
 BENCHMARK(TextReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextReaderFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(AssimpXFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnJpegFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(StbJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(AssimpX)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnTga)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -253,6 +314,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     const char* pairs[][2] = {{"TextReader", "AssimpX"}, {"DocumentLoader", "AssimpX"},
+                              {"TextReaderFile", "AssimpXFile"}, {"OwnJpegFile", "StbJpegFile"},
                               {"OwnTga/0", "StbTga/0"}, {"OwnTga/1", "StbTga/1"},
                               {"OwnJpeg", "StbJpeg"}};
     std::printf("\nour time / their time (below 1: ours is faster)\n");
@@ -263,9 +325,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // By exact name, or a name with arguments after the prefix ("OwnTga/0").
   double Find(const std::string& prefix) const {
+    auto it = times_.find(prefix);
+    if (it != times_.end()) return it->second;
     for (const auto& [name, t] : times_)
-      if (name.rfind(prefix, 0) == 0) return t;
+      if (name.rfind(prefix + "/", 0) == 0) return t;
     return 0;
   }
   std::map<std::string, double> times_;

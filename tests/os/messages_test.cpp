@@ -171,6 +171,26 @@ TEST_F(MessagesTest, FocusMinimiseRestoreAndClose) {
   EXPECT_EQ(got[4].message, os::WM_CLOSE);
 }
 
+TEST_F(MessagesTest, ShownAgainAfterHiddenMakesTheWindowActive) {
+  // Some window managers unmap a window on another desktop and map it again without a
+  // restore; the size message after the hide must not be the last word.
+  for (Uint8 ev : {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = Id();
+    e.window.event = ev;
+    SDL_PushEvent(&e);
+  }
+  auto got = Collect();
+  ASSERT_EQ(got.size(), 2u);  // a show without a hide before it says nothing
+  EXPECT_EQ(got[0].message, os::WM_SIZE);
+  EXPECT_EQ(got[0].wParam, os::SIZE_MAXHIDE);
+  EXPECT_EQ(got[1].message, os::WM_SIZE);
+  EXPECT_EQ(got[1].wParam, os::SIZE_MAXSHOW);
+  EXPECT_EQ(os::XFromLParam(got[1].lParam), 320);
+  EXPECT_EQ(os::YFromLParam(got[1].lParam), 240);
+}
+
 TEST_F(MessagesTest, QuitComesAfterEveryQueuedMessage) {
   os::PostMessage(window, os::WM_USER, 1, 0);
   os::PostQuit(0);

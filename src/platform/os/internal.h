@@ -40,6 +40,7 @@ struct Window {
   bool destroyed = false;
   int clientWidth = 0, clientHeight = 0;
   bool fullscreenPresented = false;
+  bool hidden = false;  // unmapped since the last SDL_WINDOWEVENT_HIDDEN
   PresentMapping mapping;
   bool hasMapping = false;
   std::unique_ptr<DialogState> dialog;

@@ -241,7 +241,18 @@ bool TranslateWindowEvent(const SDL_WindowEvent& e) {
       break;
     }
     case SDL_WINDOWEVENT_HIDDEN:
+      w->hidden = true;
       Queue(w, WM_SIZE, SIZE_MAXHIDE, 0);
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+      // Window managers that unmap windows on other desktops show them again without a
+      // restore; without this the program would stay inactive.
+      if (w->hidden) {
+        w->hidden = false;
+        int cw = 0, ch = 0;
+        SDL_GetWindowSize(w->sdl, &cw, &ch);
+        Queue(w, WM_SIZE, SIZE_MAXSHOW, MakeLParam(cw, ch));
+      }
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       Queue(w, WM_PAINT, 0, 0);

@@ -454,6 +454,23 @@ TEST_F(FrameworkTest, MoveWithoutResizeKeepsTheDeviceAndStopsTheClock) {
   EXPECT_EQ(app->readyToDraw, 1);
 }
 
+TEST_F(FrameworkTest, ResizedWindowResetsWithTheNewClientSize) {
+  ASSERT_EQ(OpenApp(), 0);
+  os::Rect outer = os::GetWindowRect(app->mainWindow);
+  outer.right += 40;
+  outer.bottom += 20;
+  os::PlaceWindow(app->mainWindow, outer, true);
+  os::SendMessage(app->mainWindow, os::WM_ENTERSIZEMOVE, 0, 0);
+  os::SendMessage(app->mainWindow, os::WM_EXITSIZEMOVE, 0, 0);
+  const os::Rect client = os::GetClientRect(app->mainWindow);
+  ASSERT_NE(client.right, 800) << "the window could not be resized here";
+  EXPECT_EQ(Device()->resets, 1);
+  EXPECT_EQ(Device()->present.backBufferWidth, static_cast<std::uint32_t>(client.right));
+  EXPECT_EQ(Device()->present.backBufferHeight, static_cast<std::uint32_t>(client.bottom));
+  EXPECT_EQ(app->backBuffer.width, static_cast<std::uint32_t>(client.right));
+  EXPECT_EQ(app->readyToDraw, 1);
+}
+
 TEST_F(FrameworkTest, CloseSequenceReleasesEverythingAndQuits) {
   ASSERT_EQ(OpenApp(), 0);
   ScreenReady = 1;

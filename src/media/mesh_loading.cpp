@@ -7,10 +7,9 @@
 
 #include "app/game_app.h"
 #include "app/util.h"
+#include "media/mesh_arrays.h"
 #include "media/mesh_object.h"
 #include "platform/gfxx/gfxx.h"
-
-std::uint32_t MeshTextureSlots(const MeshObject* m);
 
 namespace {
 

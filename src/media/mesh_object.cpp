@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "media/mesh_arrays.h"
 #include "platform/gfxx/gfxx.h"
 
 MeshObject::MeshObject(const char* initialName)
@@ -38,7 +39,6 @@ MeshObject::MeshObject(const char* initialName)
 
 MeshObject::~MeshObject() { Destroy(); }
 
-// Texture arrays always hold at least one element.
 std::uint32_t MeshTextureSlots(const MeshObject* m) {
   return std::max<std::uint32_t>(m->materialCount, 1);
 }

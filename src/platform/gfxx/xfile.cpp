@@ -206,6 +206,9 @@ class XParser {
     if (depth >= kMaxDepth) return false;
     auto owned = std::make_unique<XDataObject>();
     XDataObject* object = owned.get();
+    // Values gather in a buffer kept per depth, so each object's list is allocated once.
+    std::vector<XValue>& values = scratch_[depth];
+    values.clear();
     doc_->objects_.push_back(std::move(owned));
     object->templateName = std::string(templateName);
     object->type = TemplateFromName(templateName);
@@ -220,6 +223,8 @@ class XParser {
       t = lex_.Next();
       switch (t.kind) {
         case Tok::Close:
+          object->values.assign(values.begin(), values.end());
+          values.clear();
           *out = object;
           return true;
         case Tok::Semicolon:
@@ -228,14 +233,14 @@ class XParser {
         case Tok::Number: {
           XValue v;
           v.number = t.number;
-          object->values.push_back(std::move(v));
+          values.push_back(v);
           continue;
         }
         case Tok::String: {
           XValue v;
           v.isString = true;
           v.text = t.text;
-          object->values.push_back(std::move(v));
+          values.push_back(v);
           continue;
         }
         case Tok::Open: {
@@ -268,6 +273,7 @@ class XParser {
 
   XFileDocument* doc_;
   Lexer lex_;
+  std::vector<XValue> scratch_[kMaxDepth];
 };
 
 XTemplate TemplateFromName(std::string_view name) {

@@ -34,11 +34,14 @@ function(quarvend_test name)
     QUARVEND_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUARVEND_GAME_DIR="${QUARVEND_GAME_DIR}")
   set(work ${CMAKE_CURRENT_BINARY_DIR}/work_${name})
   file(MAKE_DIRECTORY ${work})
+  # Headless for listing and for running: the program's static start-up already opens
+  # audio and may touch video.
+  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${work}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # quarvend_bench(<name> [DEPS <targets...>]): Google Benchmark program `bench_<name>`.

@@ -16,6 +16,11 @@ DialogScript& Script() {
   return script;
 }
 
+DialogFrameHook& FrameHook() {
+  static DialogFrameHook hook;
+  return hook;
+}
+
 DialogControlState* Control(Window* dialog, int id) {
   if (dialog == nullptr || !dialog->dialog) return nullptr;
   auto it = dialog->dialog->controls.find(id);
@@ -155,6 +160,7 @@ bool WindowedRun(Window* owner, Window* dialog) {
   SDL_GLContext context = SDL_GL_CreateContext(sdl);
   if (context == nullptr) {
     SDL_DestroyWindow(sdl);
+    if (ownerContext != nullptr) SDL_GL_MakeCurrent(ownerCurrent, ownerContext);
     return false;
   }
   dialog->sdl = sdl;
@@ -173,6 +179,7 @@ bool WindowedRun(Window* owner, Window* dialog) {
   DialogSession session(dialog);
   const Uint32 dialogId = SDL_GetWindowID(sdl);
   const int defaultId = DefaultButtonId(t);
+  int frame = 0;
   while (!dialog->dialog->ended) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -236,6 +243,7 @@ bool WindowedRun(Window* owner, Window* dialog) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(sdl);
+    if (FrameHook()) FrameHook()(session, frame++);
   }
 
   ImGui_ImplOpenGL2_Shutdown();
@@ -246,12 +254,16 @@ bool WindowedRun(Window* owner, Window* dialog) {
   SDL_DestroyWindow(sdl);
   dialog->sdl = nullptr;
   if (ownerContext != nullptr) SDL_GL_MakeCurrent(ownerCurrent, ownerContext);
+  // Keys let go while the dialog had the keyboard never reached the owner's key state.
+  detail::ForgetKeyState();
   return true;
 }
 
 }  // namespace
 
 void SetDialogScript(DialogScript script) { Script() = std::move(script); }
+
+void SetDialogFrameHook(DialogFrameHook hook) { FrameHook() = std::move(hook); }
 
 std::intptr_t RunModalDialog(Window* owner, const DialogTemplate& dialogTemplate,
                              DialogProc proc, LParam initParam) {
@@ -262,7 +274,7 @@ std::intptr_t RunModalDialog(Window* owner, const DialogTemplate& dialogTemplate
   if (!dialog->dialog->ended) {
     if (Script()) {
       ran = ScriptedRun(dialog.get());
-    } else if (Startup() && !detail::HeadlessDisplay()) {
+    } else if (Startup() && (!detail::HeadlessDisplay() || FrameHook())) {
       ran = WindowedRun(owner, dialog.get());
     }
   } else {

@@ -89,4 +89,10 @@ class DialogSession {
 using DialogScript = std::function<void(DialogSession& session)>;
 void SetDialogScript(DialogScript script);
 
+// Test seam for the real host: while set (and no script is), RunModalDialog opens its window
+// even on a video driver with no display, and calls `hook` after every drawn frame, counting
+// from 0. The hook must end the dialog through the session sooner or later.
+using DialogFrameHook = std::function<void(DialogSession& session, int frame)>;
+void SetDialogFrameHook(DialogFrameHook hook);
+
 }  // namespace os

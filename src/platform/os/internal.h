@@ -55,6 +55,8 @@ void PumpEvents();
 // Converts window coordinates of `window` into its client (back-buffer) pixels.
 Point WindowToClient(Window* window, int x, int y);
 bool HeadlessDisplay();
+// Every key and button counts as released again.
+void ForgetKeyState();
 
 }  // namespace detail
 }  // namespace os

@@ -315,6 +315,10 @@ void PumpEvents() {
   }
 }
 
+void ForgetKeyState() {
+  for (bool& k : g_keyDown) k = false;
+}
+
 }  // namespace detail
 
 bool PeekMessage(Message* msg, bool remove) {

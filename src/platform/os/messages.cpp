@@ -430,11 +430,39 @@ Point GetCursorPos() {
   return {g_mouseX + x, g_mouseY + y};
 }
 
+namespace {
+
+// Back-buffer pixels to window coordinates of a full-screen window: the way back through
+// the present's letterbox.
+Point BackBufferToWindow(Window* w, Point p) {
+  const PresentMapping& m = w->mapping;
+  if (!w->hasMapping || m.backBufferWidth <= 0 || m.backBufferHeight <= 0 ||
+      m.drawableWidth <= 0 || m.drawableHeight <= 0) {
+    return p;
+  }
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(w->sdl, &ww, &wh);
+  const double dx = m.destX + (p.x + 0.5) * m.destWidth / m.backBufferWidth;
+  const double dy = m.destY + (p.y + 0.5) * m.destHeight / m.backBufferHeight;
+  return {static_cast<std::int32_t>(dx * ww / m.drawableWidth),
+          static_cast<std::int32_t>(dy * wh / m.drawableHeight)};
+}
+
+}  // namespace
+
 bool SetCursorPos(Point desktop) {
   Window* w = detail::MainWindow();
   if (!IsWindow(w) || w->sdl == nullptr) return false;
+  if (w->fullscreenPresented) {
+    // Full screen: the position is in back-buffer pixels.
+    const Point p = BackBufferToWindow(w, desktop);
+    g_mouseX = p.x;
+    g_mouseY = p.y;
+    SDL_WarpMouseInWindow(w->sdl, g_mouseX, g_mouseY);
+    return true;
+  }
   int x = 0, y = 0;
-  if (!w->fullscreenPresented) SDL_GetWindowPosition(w->sdl, &x, &y);
+  SDL_GetWindowPosition(w->sdl, &x, &y);
   g_mouseX = desktop.x - x;
   g_mouseY = desktop.y - y;
   SDL_WarpMouseInWindow(w->sdl, g_mouseX, g_mouseY);

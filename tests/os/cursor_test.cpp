@@ -81,3 +81,19 @@ TEST(FullScreenCursor, MapsThroughTheLetterboxAndClampsToTheBackBuffer) {
   EXPECT_FALSE(os::IsFullscreenPresented(window));
   os::DestroyWindow(window);
 }
+
+TEST(Cursors, PictureCursorsAndTheLastSetCursorWins) {
+  std::uint32_t pixels[32 * 32];
+  for (std::uint32_t& p : pixels) p = 0xFF336699u;
+  os::Cursor* hand = os::CreatePictureCursor(pixels, 32, 32, 5, 1);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(os::CreatePictureCursor(nullptr, 32, 32, 0, 0), nullptr);
+  EXPECT_EQ(os::CreatePictureCursor(pixels, 0, 32, 0, 0), nullptr);
+
+  os::Cursor* arrow = os::LoadStockCursor(os::CursorArrow);
+  os::SetCursor(hand);
+  os::SetCursor(arrow);
+  EXPECT_EQ(os::GetCurrentCursor(), arrow);
+  os::SetCursor(nullptr);  // hides it
+  EXPECT_EQ(os::GetCurrentCursor(), nullptr);
+}

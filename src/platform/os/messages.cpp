@@ -500,6 +500,23 @@ void SetCursor(Cursor* cursor) {
   SDL_ShowCursor(SDL_ENABLE);
 }
 
+Cursor* CreatePictureCursor(const std::uint32_t* pixels, int width, int height, int hotX,
+                            int hotY) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return nullptr;
+  // Kept for the whole run, like a loaded resource.
+  auto* c = new Cursor{nullptr};
+  if (Startup()) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+      c->sdl = SDL_CreateColorCursor(surface, hotX, hotY);
+      SDL_FreeSurface(surface);
+    }
+  }
+  return c;
+}
+
 Cursor* GetCurrentCursor() { return g_current; }
 
 }  // namespace os

@@ -312,6 +312,10 @@ bool SetCursorPos(Point desktop);
 struct Cursor;
 enum StockCursor { CursorArrow, CursorHand };
 Cursor* LoadStockCursor(StockCursor which);
+// A cursor from a picture (0xAARRGGBB, rows top first) with its hot spot; the program's own
+// cursor resources. The pixels are copied. Null only for a picture with no pixels.
+Cursor* CreatePictureCursor(const std::uint32_t* pixels, int width, int height, int hotX,
+                            int hotY);
 // The window's pointer from now on; null hides it while over the window. Last call wins.
 void SetCursor(Cursor* cursor);
 Cursor* GetCurrentCursor();

@@ -86,6 +86,56 @@ TEST_F(SpriteTest, PlaceAtRecordsBoundsAndLoaderRatios) {
   EXPECT_FLOAT_EQ(s->v1, 0.625f);
 }
 
+TEST_F(SpriteTest, ScaledCentringStopsAtTheLeftEdgeAndMovesFollow) {
+  WritePicture("pic.tga");
+  MakePicture(1, "pic.tga");
+  Sprite* s = Slot(1);
+  s->placeFlags = PlaceCentred;
+  s->anchorX = 30;
+  ASSERT_EQ(s->PlaceScaled(200, 20, 1.25f), gfx::kOk);  // 100 wide
+  EXPECT_EQ(s->x, 0);
+  EXPECT_EQ(s->bounds.right, 100);
+  s->anchorX = 300;
+  s->PlaceScaled(200, 20, 1.25f);
+  EXPECT_EQ(s->x, 250);
+  ASSERT_EQ(s->MoveBy(10, 5), gfx::kOk);  // a picture moves at its natural size
+  EXPECT_EQ(s->bounds.left, 260);
+  EXPECT_EQ(s->bounds.top, 25);
+  EXPECT_EQ(s->bounds.right, 340);
+  LoadBlockFonts();
+  UseWhiteColours();
+  ShowLabel(2, 100, 100, FontLarge, "AB", 0);
+  ASSERT_EQ(Slot(2)->MoveBy(-50, 10), gfx::kOk);
+  EXPECT_EQ(Slot(2)->bounds.left, 50);
+  EXPECT_EQ(Slot(2)->bounds.top, 110);
+  EXPECT_EQ(Slot(2)->triangleCount, 8u);  // laid out again with its shadow
+}
+
+TEST_F(SpriteTest, ReloadedTextureShowsInThePassAndInDraw) {
+  WritePicture("red.tga");
+  WritePicture("green.tga", 0xFF00FF00u);
+  MakePicture(1, "red.tga");
+  Slot(1)->PlaceAt(0, 0);
+  EXPECT_EQ(Slot(1)->ReloadTexture(dev, "green.tga"), 0);
+  DrawPass();
+  EXPECT_EQ(Find(Read(), kGreen).count, 1600);
+  Begin();
+  EXPECT_EQ(Slot(1)->Draw(), gfx::kOk);
+  End();
+  EXPECT_EQ(Find(Read(), kGreen).count, 1600);
+  EXPECT_EQ(Slot(1)->ReloadTexture(dev, "missing.tga"), 1);
+  EXPECT_EQ(Slot(1)->ReloadTexture(dev, nullptr), 0);
+  EXPECT_EQ(Slot(1)->texture, nullptr);
+  Slot(1)->usePool = 1;
+  EXPECT_EQ(Slot(1)->ReloadTexture(dev, "green.tga"), 1);
+  Slot(1)->usePool = 0;
+  Begin();
+  EXPECT_EQ(Slot(1)->DrawAt(100, 100), gfx::kOk);  // drawn at once, then hidden
+  End();
+  EXPECT_EQ(Slot(1)->visible, 0);
+  EXPECT_EQ(Slot(1)->bounds.left, 100);
+}
+
 TEST_F(SpriteTest, BothAxesReversedTurnsThePictureHalfway) {
   std::vector<std::uint32_t> px(128 * 32, 0xFF0000FFu);
   for (int y = 0; y < 20; ++y)

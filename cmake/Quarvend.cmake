@@ -28,7 +28,7 @@ function(quarvend_test name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} quarvend_test_main GTest::gtest GTest::gmock)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE
     QUARVEND_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUARVEND_GAME_DIR="${QUARVEND_GAME_DIR}")

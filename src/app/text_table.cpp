@@ -114,7 +114,7 @@ void ParseTextResource(const char* fileName) {
   if (ReadIntoTextBuffer(fileName) == 0) return;
   const char* t = TextBuffer;
 
-  char report[100];
+  char report[320];
   std::snprintf(report, sizeof report, "\n\nLoading Text Resource < %s >.\n", CurrentLanguageFile);
   os::DebugOutput(report);
 

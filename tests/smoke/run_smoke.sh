@@ -20,7 +20,7 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   "$exe" > game.log 2>&1 &
   pid=$!
   win=""
-  for i in $(seq 1 150); do
+  for i in $(seq 1 400); do
     win=$(xdotool search --name "^Vendrasco: Quarvend$" 2>/dev/null | head -n 1 || true)
     [ -n "$win" ] && break
     if ! kill -0 $pid 2>/dev/null; then

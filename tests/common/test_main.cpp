@@ -1,0 +1,22 @@
+// Test entry: each test process works in a scratch folder of its own, named after the
+// test it runs, so suites that write fixture files can run side by side under CTest.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const std::string filter = ::testing::GTEST_FLAG(filter);
+  if (!filter.empty() && filter != "*" && !::testing::GTEST_FLAG(list_tests)) {
+    std::string name;
+    for (char c : filter) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const std::filesystem::path dir = std::filesystem::current_path() / "scratch" / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    if (!ec) std::filesystem::current_path(dir, ec);
+  }
+  return RUN_ALL_TESTS();
+}

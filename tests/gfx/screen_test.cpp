@@ -32,6 +32,23 @@ TEST_F(Screen, AQuadFrom9Point5To89Point5CoversPixels10To89Exactly) {
   EXPECT_EQ(dev->GetCounters().triangles, 2u);
 }
 
+TEST_F(Screen, WholeNumberEdgesFollowTheTopLeftRule) {
+  // Edges exactly on pixel centres: the top and left rows are in, the bottom and right out.
+  Begin();
+  Untextured();
+  Quad(10.0f, 40.0f, 20.0f, 100.0f, 0xFFFFFFFFu);
+  End();
+  auto px = Read();
+  EXPECT_EQ(At(px, 15, 40), 0xFFFFFFu);
+  EXPECT_EQ(At(px, 15, 99), 0xFFFFFFu);
+  EXPECT_EQ(At(px, 15, 39), 0u);
+  EXPECT_EQ(At(px, 15, 100), 0u);
+  EXPECT_EQ(At(px, 10, 70), 0xFFFFFFu);
+  EXPECT_EQ(At(px, 19, 70), 0xFFFFFFu);
+  EXPECT_EQ(At(px, 9, 70), 0u);
+  EXPECT_EQ(At(px, 20, 70), 0u);
+}
+
 TEST_F(Screen, PointSampledTexelsLandOnPixelCentres) {
   // A 4x4 texture drawn 1:1 at (20, 30) with the -0.5 corner shift.
   std::vector<std::uint32_t> texels(16);

@@ -619,9 +619,13 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
                                static_cast<std::uint64_t>(bh);
     if (c.projectionKey != key2) {
       const float W = static_cast<float>(bw), H = static_cast<float>(bh);
-      // Pixel x, y (centres on whole numbers, y down) and depth z to clip space.
+      // Pixel x, y (centres on whole numbers, y down) and depth z to clip space. GL breaks
+      // ties on the other horizontal edge than Direct3D once y is flipped, so an edge lying
+      // exactly on pixel centres is lifted by a fraction of a pixel: the top row is then
+      // covered and the bottom one not.
+      constexpr float kTieLift = 1.0f / 64;
       const float m[16] = {2 / W, 0, 0, 0, 0, -2 / H, 0, 0, 0, 0, 2, 0,
-                           1 / W - 1, 1 - 1 / H, -1, 1};
+                           1 / W - 1, 1 - 1 / H + 2 * kTieLift / H, -1, 1};
       glMatrixMode(GL_PROJECTION);
       glLoadMatrixf(m);
       c.projectionKey = key2;

@@ -17,6 +17,8 @@ cd "$work"
 
 exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   exe=$1 checker=$2
+  # A real X11 window, whatever driver the headless test run asked for.
+  export SDL_VIDEODRIVER=x11
   "$exe" > game.log 2>&1 &
   pid=$!
   win=""

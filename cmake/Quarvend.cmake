@@ -38,12 +38,10 @@ function(quarvend_test name)
   # audio and may touch video.
   set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
-  # The cases of one suite share its scratch folder, so they take turns; suites still run
-  # side by side.
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${work}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300 RESOURCE_LOCK work_${name})
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # quarvend_bench(<name> [DEPS <targets...>]): Google Benchmark program `bench_<name>`.

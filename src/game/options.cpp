@@ -1,5 +1,86 @@
 #include "game/options.h"
 
+#include <cstdio>
+#include <string>
+
+#include "app/game_app.h"
+#include "audio/audio_manager.h"
+#include "platform/os/os.h"
+
 OptionsBlock Options{};
 
-void InitOptions() {}
+namespace {
+
+constexpr int OptionCount = OptionsFileSize / 4;
+
+std::int32_t* Fields(OptionsBlock* options) { return &options->musicOn; }
+const std::int32_t* Fields(const OptionsBlock* options) { return &options->musicOn; }
+
+}  // namespace
+
+void EncodeOptions(const OptionsBlock& options, std::uint8_t out[OptionsFileSize]) {
+  const std::int32_t* fields = Fields(&options);
+  for (int i = 0; i < OptionCount; ++i) {
+    const auto v = static_cast<std::uint32_t>(fields[i]);
+    for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<std::uint8_t>(v >> (8 * b));
+  }
+}
+
+void DecodeOptions(const std::uint8_t in[OptionsFileSize], OptionsBlock* options) {
+  std::int32_t* fields = Fields(options);
+  for (int i = 0; i < OptionCount; ++i) {
+    std::uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<std::uint32_t>(in[i * 4 + b]) << (8 * b);
+    fields[i] = static_cast<std::int32_t>(v);
+  }
+}
+
+void InitOptions() {
+  Options.musicOn = 1;
+  Options.soundOn = 1;
+  Options.extraSoundsOn = 1;
+  Options.spareChoiceA = 1;
+  Options.fogMode = 0;
+  Options.spareChoiceB = 2;
+  Options.textureSet = 0;
+  Options.spareValue = 0;
+  Options.volume = 100;
+  Options.shadowsOn = Application.depthFormat == gfx::Format::D16 ? 0 : 1;
+  LoadOptions();
+}
+
+std::int32_t LoadOptions() {
+  os::File* file = os::OpenForRead(OptionsFileName);
+  if (file == nullptr) return 0;
+  // The bytes read go straight over the record: a short file replaces only the leading
+  // bytes, anything past the fortieth is ignored.
+  std::uint8_t bytes[OptionsFileSize];
+  EncodeOptions(Options, bytes);
+  os::ReadBytes(file, bytes, OptionsFileSize);
+  os::Close(file);
+  DecodeOptions(bytes, &Options);
+  ApplyVolumeOption();
+  return 1;
+}
+
+std::int32_t SaveOptions() {
+  std::uint8_t bytes[OptionsFileSize];
+  EncodeOptions(Options, bytes);
+  // Written beside the old file and moved over it only when complete, so a failed save
+  // never leaves a damaged or empty options file behind.
+  const std::string temporary = std::string(OptionsFileName) + ".new";
+  os::File* file = os::OpenForWrite(temporary.c_str());
+  if (file == nullptr) return 0;
+  const std::uint32_t written = os::WriteBytes(file, bytes, OptionsFileSize);
+  const bool closed = os::Close(file);
+  const std::string temporaryHost = os::ToHostPath(temporary.c_str());
+  if (written != OptionsFileSize || !closed) {
+    std::remove(temporaryHost.c_str());
+    return 0;
+  }
+  if (std::rename(temporaryHost.c_str(), os::ToHostPath(OptionsFileName).c_str()) != 0) {
+    std::remove(temporaryHost.c_str());
+    return 0;
+  }
+  return 1;
+}

@@ -18,9 +18,16 @@ struct OptionsBlock {
 };
 static_assert(sizeof(OptionsBlock) == 40);
 
+constexpr int OptionsFileSize = 40;
+constexpr const char* OptionsFileName = "saves\\quarvend.opt";
+
 extern OptionsBlock Options;
 
 void InitOptions();
 // 1 when the file was opened / written, else 0.
 std::int32_t LoadOptions();
 std::int32_t SaveOptions();
+
+// The record as the 40 bytes of the file, and back.
+void EncodeOptions(const OptionsBlock& options, std::uint8_t out[OptionsFileSize]);
+void DecodeOptions(const std::uint8_t in[OptionsFileSize], OptionsBlock* options);

@@ -121,7 +121,13 @@ os::Result AppFramework::Open(void* instance) {
   if (game != nullptr) {
     if (caps.maxTextureBlendStages > 1) game->hasSecondTextureStage = 1;
     if (FileExists("dat\\wincurs.dat")) {
-      game->handCursor = os::LoadStockCursor(os::CursorHand);
+      // The hand is the program's own cursor picture; the system one stands in without it.
+      const ResourceImage* hand = LoadCursorImage(ResourceHandCursor);
+      game->handCursor = hand != nullptr ? os::CreatePictureCursor(hand->pixels, hand->width,
+                                                                   hand->height, hand->hotX,
+                                                                   hand->hotY)
+                                         : nullptr;
+      if (game->handCursor == nullptr) game->handCursor = os::LoadStockCursor(os::CursorHand);
       game->arrowCursor = os::LoadStockCursor(os::CursorArrow);
     }
   }

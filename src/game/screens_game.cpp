@@ -1,3 +1,2 @@
 #include "game/screens_game.h"
 
-void EnterGameScreen() {}

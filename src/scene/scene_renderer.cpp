@@ -308,19 +308,3 @@ os::Result GameApp::DrawWorldSprites() {
   if (taken) SetBlendMode(device, &caps, BlendOff);
   return 0;
 }
-
-// Empty fall-backs for the shadow-volume and shader passes; the real ones override them.
-__attribute__((weak)) os::Result GameApp::RenderShadowVolume() { return 0; }
-__attribute__((weak)) os::Result GameApp::DarkenShadowedPixels() { return 0; }
-__attribute__((weak)) void DrawShadedObject(SceneObject*) {}
-__attribute__((weak)) void PrepareShaderFrame() {}
-__attribute__((weak)) void DrawPlanarShadows() {}
-__attribute__((weak)) void ShadowVolumeBuffer::Reset() { count = 0; }
-__attribute__((weak)) std::int32_t ShadowVolumeBuffer::BuildFromMesh(gfxx::Mesh*, gfx::Vector3) {
-  return 0;
-}
-__attribute__((weak)) std::int32_t ShadowVolumeBuffer::BuildFromPart(std::int32_t, std::int32_t,
-                                                                      const MeshVertex*,
-                                                                      gfx::Vector3) {
-  return 0;
-}

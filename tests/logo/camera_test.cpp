@@ -7,6 +7,8 @@
 
 #include "app/game_app.h"
 #include "app/screens.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfxx/gfxx.h"
 #include "platform/os/native.h"
 #include "platform/os/os.h"
 #include "scene/camera.h"
@@ -282,4 +284,26 @@ TEST_F(CameraTest, ScreenToGroundFindsTheGroundAndEndsOnARisingRay) {
   CameraTarget = {1000.0f, 500.0f, 500.0f};
   ScreenToGround(400, 300, &x, nullptr);
   EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST_F(CameraTest, ScreenToGroundSetsTheDevicesViewTransform) {
+  gfx::Device* dev = nullptr;
+  ASSERT_EQ(gfx::CreateOffscreenDevice(64, 64, &dev), gfx::kOk);
+  Application.device = dev;
+  ScreenViewport.width = 800;
+  gfx::Matrix identity{};
+  identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+  dev->SetTransform(gfx::TransformType::View, &identity);
+
+  CameraEye = {0.0f, 100.0f, -100.0f};
+  CameraTarget = {0.0f, 0.0f, 0.0f};
+  ScreenToGround(400, 300, nullptr, nullptr);
+  gfx::Matrix view{}, want{};
+  ASSERT_EQ(dev->GetTransform(gfx::TransformType::View, &view), gfx::kOk);
+  gfxx::MatrixLookAtLH(&want, &CameraEye, &CameraTarget, &CameraUp);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(view.m[r][c], want.m[r][c], 1e-5f) << r << "," << c;
+
+  Application.device = nullptr;
+  dev->Release();
 }

@@ -156,5 +156,33 @@ TEST_F(RendererTest, WorldSpritesLeaveTheBlendModeAloneWhenNoneIsShown) {
   EXPECT_EQ(CurrentBlendMode, BlendAdditive);
 }
 
+TEST_F(RendererTest, WorldSpriteIsPlacedScaledAndTurnedAboutY) {
+  Sprite* s = Application.sprites[3];
+  ASSERT_NE(s, nullptr);
+  s->device = dev;
+  s->is3DText = 1;
+  s->visible3D = 1;
+  s->triangleCount = 0;
+  s->position3D = gfx::Vector3{1, 2, 3};
+  s->scale3D = 2;
+  s->rotation3D[0] = s->rotation3D[2] = 0;
+  s->rotation3D[1] = 0.5f;
+  CurrentBlendMode = BlendAdditive;
+  Application.DrawWorldSprites();
+  EXPECT_EQ(CurrentBlendMode, BlendOff);
+  gfx::Matrix world, expected, ry;
+  dev->GetTransform(gfx::TransformType::World, &world);
+  gfxx::MatrixScaling(&expected, 2, 2, 2);
+  expected._41 = 1;
+  expected._42 = 2;
+  expected._43 = 3;
+  gfxx::MatrixRotationY(&ry, 0.5f);
+  gfxx::MatrixMultiply(&expected, &ry, &expected);
+  ExpectMatrixNear(world, expected);
+  s->device = nullptr;
+  s->is3DText = 0;
+  s->visible3D = 0;
+}
+
 }  // namespace
 }  // namespace scenetest

@@ -68,9 +68,11 @@ class SceneTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The pool always holds an entry per index: put back empty ones.
     for (int i = 0; i < MeshPoolSize; ++i) {
+      if (std::strcmp(Application.meshPool[i]->name, EmptyMeshName) == 0) continue;
       delete Application.meshPool[i];
-      Application.meshPool[i] = nullptr;
+      Application.meshPool[i] = new MeshObject(EmptyMeshName);
     }
     for (SceneObject& o : Application.sceneObjects) o.inUse = 0;
     Application.device = nullptr;
@@ -97,6 +99,7 @@ class SceneTest : public ::testing::Test {
                       bool deviceCopy = false, gfx::Texture* texture = nullptr) {
     auto* m = new MeshObject(name);
     std::strncpy(m->name, name, MeshNameSize - 1);
+    delete Application.meshPool[index];
     Application.meshPool[index] = m;
     m->vertexCount[0] = static_cast<std::int32_t>(vertices.size());
     m->indexCount[0] = static_cast<std::int32_t>(indices.size());

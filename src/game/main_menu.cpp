@@ -38,6 +38,9 @@ bool IsMessageKind(ConfirmDialogKind kind) {
 
 void FreezeScreen(float) {}
 
+// Takes the sprite out of the mouse's reach and leaves its colours alone.
+void MakeNotInteractive(std::int32_t slot) { Application.sprites[slot]->interactive = 0; }
+
 }  // namespace
 
 void EnterMainMenu() {
@@ -111,7 +114,7 @@ void BuildConfirmDialog() {
   PictureTextureHeight = 256;
   ShowPicture(BoxPictureSlot, 200, 184, 401, 232, "interface\\conf.tga",
               MakeSourceRect(0, 0, 401, 232), 0);
-  DisableButton(BoxPictureSlot);
+  MakeNotInteractive(BoxPictureSlot);
 
   const bool message = IsMessageKind(ConfirmKind);
   if (!message) {
@@ -123,14 +126,14 @@ void BuildConfirmDialog() {
     UseCustomColours(255, 255, 255, 0, 0, 0);
     ShowLabel(QuestionSlot, 219, 194, FontLarge, ConfirmDialogTitle, 0);
   }
-  DisableButton(QuestionSlot);
+  MakeNotInteractive(QuestionSlot);
 
   if (message) {
     ShowLabelYellow(ConfirmRightSlot, 219, 317, FontLarge, GetText(282), 0);
     for (int i = 0; i < ConfirmLineCount; ++i) {
       const std::int32_t slot = FirstLineSlot + i;
       ShowLabel(slot, 219, 227.0f + 20.0f * i, FontMedium, ConfirmDialogLines[i], 0);
-      DisableButton(slot);
+      MakeNotInteractive(slot);
     }
     RestoreColourScheme();
   } else {

@@ -83,6 +83,9 @@ TEST_F(MenuTest, QuitBoxBlocksTheMenuAndNoRestoresIt) {
   ASSERT_EQ(ScreenInputCallback, HandleConfirmDialogMessage);
   EXPECT_EQ(ConfirmKind, ConfirmQuit);
   EXPECT_EQ(LabelText(1961), "Quit the game?");
+  EXPECT_EQ(Application.sprites[1961]->interactive, 0);
+  DrawPass();
+  EXPECT_LT(Find(Read(), 0xFFFF00).top, 210);  // the question drawn in yellow too
   EXPECT_EQ(LabelText(ConfirmLeftSlot), "Yes");
   EXPECT_EQ(LabelText(ConfirmRightSlot), "No");
   EXPECT_EQ(Application.sprites[kOptions]->interactive, 0);

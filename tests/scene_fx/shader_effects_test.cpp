@@ -49,6 +49,14 @@ class ShaderTest : public DeviceTest {
 };
 
 TEST_F(ShaderTest, TheGameShadersLoadAtARestoreAndGoAtALoss) {
+  // Through the application's own device hooks.
+  Application.OnDeviceRestored();
+  EXPECT_EQ(DebugText.find("Shader"), std::string::npos) << DebugText;
+  for (RenderType type : kTypes) EXPECT_NE(ShaderTable[type], 0u) << type;
+  Application.OnDeviceLost();
+  for (std::uint32_t handle : ShaderTable) EXPECT_EQ(handle, 0u);
+
+  DebugText.clear();
   EXPECT_EQ(LoadVertexShaders(), 1);
   EXPECT_EQ(DebugText, "");
   for (RenderType type : kTypes) EXPECT_NE(ShaderTable[type], 0u) << type;

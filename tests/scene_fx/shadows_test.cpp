@@ -58,6 +58,19 @@ TEST_F(ShadowVolumeTest, OneLitTriangleGivesThreeQuadsMovedTenLightsAway) {
       }
     }
   }
+  // The same triangle as a mesh gives the same volume.
+  gfxx::Mesh* mesh = nullptr;
+  const MeshVertex* v = Application.meshPool[5]->vertices[0];
+  std::vector<std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(v),
+                                  reinterpret_cast<const std::uint8_t*>(v + 3));
+  ASSERT_TRUE(os::Succeeded(gfxx::Mesh::Create(gfxx::MeshSystemMem, MeshVertexFvf, device,
+                                               bytes, {0, 1, 2}, {0}, &mesh)));
+  volume.Reset();
+  const gfx::Vector3 light{2, 0, 0};
+  volume.BuildFromMesh(mesh, light);
+  ASSERT_EQ(volume.count, 18u);
+  EXPECT_EQ(volume.positions[2].x, v[0].x - 20.0f);
+  mesh->Release();
   // Facing away adds nothing.
   volume.Reset();
   volume.BuildFromPart(5, 0, Application.meshPool[5]->vertices[0], {0, 3, 0});

@@ -41,7 +41,8 @@ void SetCursorVisible(std::uint8_t visible) {
 void CompleteWorkUnit() {
   os::SleepMilliseconds(PauseMilliseconds);
   ++Application.loadProgress;
-  Application.StepFrame();
+  // A frame needs the device; it is gone only if making it again failed meanwhile.
+  if (Application.device != nullptr) Application.StepFrame();
 }
 
 void LoadAssetName(char* name) {

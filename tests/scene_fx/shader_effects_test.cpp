@@ -10,6 +10,7 @@
 #include "scene/camera.h"
 #include "scene/scene_renderer.h"
 #include "scene/shader_effects.h"
+#include "scene/shadow_volume.h"
 #include "scene/vertex_frames.h"
 
 namespace {
@@ -269,6 +270,93 @@ TEST_F(EffectDrawTest, TheStandEffectLoadsTheWorldAndTheLightsWhereItsProgramRea
   EXPECT_EQ(fog[1], ShaderFogEnd);
   EXPECT_EQ(fog[2], ShaderFogRange);
   EXPECT_EQ(fog[3], 0.5f);
+}
+
+TEST_F(EffectDrawTest, AMorphThatCastsAVolumeBuildsItFromItsCurrentFrame) {
+  std::string frames;
+  auto u32 = [&](std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) frames.push_back(static_cast<char>(v >> (8 * k)));
+  };
+  u32(7), u32(4), u32(0), u32(0), u32(0);
+  for (int k = 0; k < 12; ++k) u32(0);  // every vertex at the origin
+  fxtest::WriteFile("flat.vfr", frames);
+  ASSERT_EQ(LoadVertexFrames("flat.vfr", 0, 1), 1);
+  object->renderType = RenderMorph;
+  object->castsVolumeShadow = 1;
+  object->currentAnimation = 1;
+  object->frame[1] = 0;
+  object->nextFrame[1] = 0;
+  ShadowLightPosition = {0.0f, -5.0f, 0.0f};
+  Application.shadowVolume->Reset();
+  DrawShadedObject(object);
+  // Two degenerate faces, both counted lit: six edges at the origin and their copies.
+  ASSERT_EQ(Application.shadowVolume->count, 36u);
+  EXPECT_EQ(Application.shadowVolume->positions[0].x, 0.0f);
+  EXPECT_EQ(Application.shadowVolume->positions[2].y, 50.0f);
+}
+
+// Three frames of 10, 20 and 30 in slot 0.
+class MorphClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VertexFrameCount[0] = 3;
+    VertexFrameDurations[0][0] = 10;
+    VertexFrameDurations[1][0] = 20;
+    VertexFrameDurations[2][0] = 30;
+    o = &Application.sceneObjects[1];
+    *o = SceneObject{};
+    o->inUse = 1;
+    o->animated = 1;
+    o->nextFrame[0] = 1;
+    o->timeScale[0] = 1.0f;
+  }
+  void TearDown() override {
+    *o = SceneObject{};
+    VertexFrameCount[0] = 0;
+    AnimationTimeStep = 0.0f;
+  }
+  SceneObject* o = nullptr;
+};
+
+TEST_F(MorphClockTest, FramesStepWrapAndWeighTheTimeLeft) {
+  AnimationTimeStep = 15.0f;
+  struct Step {
+    int frame, next;
+    float time, weight;
+  };
+  const Step steps[] = {{1, 2, 5, 0.75f}, {1, 2, 20, 0.0f}, {2, 0, 15, 0.5f}, {2, 0, 30, 0.0f},
+                        {1, 2, 5, 0.75f}};  // past frame 0 as well
+  for (const Step& s : steps) {
+    AdvanceMorphAnimations();
+    EXPECT_EQ(o->frame[0], s.frame);
+    EXPECT_EQ(o->nextFrame[0], s.next);
+    EXPECT_FLOAT_EQ(o->frameTime[0], s.time);
+    EXPECT_FLOAT_EQ(o->morphWeight[0], s.weight);
+  }
+}
+
+TEST_F(MorphClockTest, ObjectsOutsideTheSlotOrWithoutTimeAreLeftAlone) {
+  AnimationTimeStep = 15.0f;
+  o->timeScale[0] = 0.0f;
+  AdvanceMorphAnimations();
+  EXPECT_EQ(o->frame[0], 0);
+  EXPECT_EQ(o->frameTime[0], 15.0f);  // the time runs, the frame cannot move
+  EXPECT_EQ(o->morphWeight[0], 0.0f);
+  o->timeScale[0] = 1.0f;
+  o->frame[0] = 7;  // beyond the slot's three frames
+  AdvanceMorphAnimations();
+  EXPECT_EQ(o->frame[0], 7);
+  o->frame[0] = 0;
+  o->currentAnimation = 2;
+  AdvanceMorphAnimations();
+  EXPECT_EQ(o->frameTime[0], 15.0f);
+  // A tiny time scale against a long step returns instead of spinning.
+  o->currentAnimation = 0;
+  o->timeScale[0] = 1e-6f;
+  AnimationTimeStep = 1e6f;
+  AdvanceMorphAnimations();
+  EXPECT_GE(o->frame[0], 0);
+  EXPECT_LT(o->frame[0], 3);
 }
 
 TEST(ShaderClockTest, TheClocksStandStillWithoutAStepAndTheFishPosesSwap) {

@@ -147,6 +147,10 @@ class GameScreenTest : public ::testing::Test {
       ASSERT_EQ(Application.fonts[i]->Load(dev, &Application.caps, fonts[i], i), gfx::kOk);
       ASSERT_EQ(Application.fonts[i]->OnDeviceRestored(), gfx::kOk);
     }
+    for (MeshObject* m : Application.meshPool) {
+      m->Destroy();
+      std::snprintf(m->name, sizeof m->name, "%s", EmptyMeshName);
+    }
     Application.meshPoolCount = 0;
     if (loadPictures) {
       std::ifstream list("level/e_tex.txt");
@@ -252,6 +256,9 @@ class GameScreenTest : public ::testing::Test {
     Game.controlsOn = 1;
     Game.countdownOn = 0;
     Game.lander = {x, y, 300.0f, 0.0f, 0.0f};
+    // Where the last frame would have drawn them (the contact tests read the sprites).
+    MoveSlot(LanderSlot, x, y < 267.0f ? 160.0f : y - 107.0f);
+    MoveSlot(StationSlot, -300.0f, -300.0f);
   }
 
   static Sprite* S(std::int32_t slot) { return Application.sprites[slot]; }

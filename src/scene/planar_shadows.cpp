@@ -28,8 +28,8 @@ constexpr float ShadowHighEye = 1000.0f;
 
 os::MemBlock* ShadowScratchBlock = nullptr;
 
-// The vertices a shadow is flattened from: the current keyframe of a morphing object,
-// else the entry's coarsest level.
+// The vertices a shadow is flattened from: the current keyframe of a morphing object
+// (when its frames are long enough), else the entry's coarsest level.
 const MeshVertex* ShadowSource(const SceneObject* object, const MeshObject* entry,
                                std::int32_t n) {
   if (object->renderType == RenderMorph) {
@@ -37,7 +37,7 @@ const MeshVertex* ShadowSource(const SceneObject* object, const MeshObject* entr
     if (slot >= 0 && slot < VertexFrameSlots) {
       const std::int32_t frame = object->frame[slot];
       if (frame >= 0 && frame < VertexFrameMax && VertexFrameMemory[frame][slot] != nullptr &&
-          entry->vertexCount[0] >= n) {
+          VertexFrameCapacity[slot] >= n) {
         return VertexFrameMemory[frame][slot];
       }
     }

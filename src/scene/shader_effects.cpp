@@ -392,12 +392,15 @@ void DrawShadedObject(SceneObject* object) {
     const std::int32_t a = MorphSlot(object);
     const std::int32_t frame = a >= 0 ? object->frame[a] : -1;
     const std::int32_t next = a >= 0 ? object->nextFrame[a] : -1;
-    if (a >= 0 && ValidFrame(frame) && object->castsVolumeShadow &&
+    // The frames must cover every vertex of the mesh they are drawn with.
+    const bool fits =
+        a >= 0 && entry != nullptr && VertexFrameCapacity[a] >= entry->vertexCount[0];
+    if (fits && ValidFrame(frame) && object->castsVolumeShadow &&
         Application.shadowVolume != nullptr && VertexFrameMemory[frame][a] != nullptr) {
       Application.shadowVolume->BuildFromPart(object->meshIndex, 0, VertexFrameMemory[frame][a],
                                               ShadowLightPosition);
     }
-    const bool streamsSet = ValidFrame(frame) && ValidFrame(next) &&
+    const bool streamsSet = fits && ValidFrame(frame) && ValidFrame(next) &&
                             VertexFrameBuffers[frame][a] != nullptr &&
                             VertexFrameBuffers[next][a] != nullptr;
     if (streamsSet) {

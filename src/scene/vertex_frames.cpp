@@ -14,6 +14,7 @@ std::int32_t VertexFrameDurations[VertexFrameMax][VertexFrameSlots];
 std::int32_t VertexFrameCount[VertexFrameSlots];
 std::int32_t VertexFrameVertexCount[VertexFrameSlots];
 std::uint32_t VertexFrameSpare[VertexFrameSlots][2];
+std::int32_t VertexFrameCapacity[VertexFrameSlots];
 
 namespace {
 
@@ -149,6 +150,7 @@ std::int32_t LoadVertexFrames(const char* file, std::int32_t poolIndex, std::int
       buffer->Unlock();
     }
   }
+  VertexFrameCapacity[slot] = static_cast<std::int32_t>(baseCount);
   return 1;
 }
 
@@ -166,6 +168,7 @@ void FreeVertexFrames(std::int32_t slot) {
       VertexFrameBuffers[f][slot] = nullptr;
     }
   }
+  VertexFrameCapacity[slot] = 0;
 }
 
 void FreeAllVertexFrames() {
@@ -181,4 +184,5 @@ void ClearVertexFrameTables() {
       VertexFrameBuffers[f][s] = nullptr;
     }
   }
+  for (std::int32_t& capacity : VertexFrameCapacity) capacity = 0;
 }

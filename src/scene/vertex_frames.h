@@ -18,6 +18,9 @@ extern std::int32_t VertexFrameDurations[VertexFrameMax][VertexFrameSlots];
 extern std::int32_t VertexFrameCount[VertexFrameSlots];
 extern std::int32_t VertexFrameVertexCount[VertexFrameSlots];
 extern std::uint32_t VertexFrameSpare[VertexFrameSlots][2];
+// Vertices each frame of the slot holds: the base mesh's level-0 count (V of them from the
+// file, the rest as the base mesh has them); 0 when the slot is empty.
+extern std::int32_t VertexFrameCapacity[VertexFrameSlots];
 
 // Fills a slot from a version-7 file over the base mesh's level 0: 1 when filled, 0 on
 // any failure (a missing file or wrong version leaves the slot as it was; a file that

@@ -293,6 +293,18 @@ TEST_F(EffectDrawTest, AMorphThatCastsAVolumeBuildsItFromItsCurrentFrame) {
   ASSERT_EQ(Application.shadowVolume->count, 36u);
   EXPECT_EQ(Application.shadowVolume->positions[0].x, 0.0f);
   EXPECT_EQ(Application.shadowVolume->positions[2].y, 50.0f);
+
+  // Frames made for a smaller mesh are neither read nor drawn over a bigger one.
+  std::vector<MeshVertex> v;
+  std::vector<std::uint16_t> i;
+  fxtest::MakeBox({-1, -1, -1}, {1, 1, 1}, &v, &i);
+  PutMesh(4, 0, v, i);
+  object->meshIndex = 4;
+  Application.shadowVolume->Reset();
+  const std::uint32_t drawn = Application.objectsDrawn;
+  DrawShadedObject(object);
+  EXPECT_EQ(Application.shadowVolume->count, 0u);
+  EXPECT_EQ(Application.objectsDrawn, drawn + 1);
 }
 
 // Three frames of 10, 20 and 30 in slot 0.

@@ -100,6 +100,7 @@ TEST_F(VertexFrameTest, NoFrameCountGivesOneStaticFrame) {
   ASSERT_NE(VertexFrameMemory[0][1], nullptr);
   EXPECT_EQ(VertexFrameMemory[1][1], nullptr);
   EXPECT_EQ(VertexFrameMemory[0][1][1].z, 6.0f);
+  EXPECT_EQ(VertexFrameCapacity[1], 4);
   // Vertices the file does not name keep the base positions.
   EXPECT_EQ(VertexFrameMemory[0][1][3].x, Application.meshPool[3]->vertices[0][3].x);
 }
@@ -130,6 +131,7 @@ TEST_F(VertexFrameTest, SlotsAreIndependentAndReloadingFreesTheOldFrames) {
   EXPECT_EQ(VertexFrameBuffers[1][0], nullptr);
   EXPECT_EQ(VertexFrameMemory[0][0][2].y, 9.0f);
   FreeAllVertexFrames();
+  EXPECT_EQ(VertexFrameCapacity[0], 0);
   EXPECT_TRUE(SlotEmpty(0));
   EXPECT_TRUE(SlotEmpty(1));
 }

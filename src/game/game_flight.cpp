@@ -454,7 +454,8 @@ void MoveStation(float dt) {
         Game.lander.verticalVelocity = 0.0f;
         PlaySoundSegment(SoundCrash, 0);
       }
-      Game.round = RoundFailure;
+      // A finished evacuation stays a success while the empty station goes down.
+      if (Game.round != RoundSuccess) Game.round = RoundFailure;
     }
   }
   if (Game.stationX >= 530.0f) Game.stationX = -105.0f;

@@ -358,6 +358,21 @@ TEST_F(Flight, SinkingStationIsLostWithoutCrashPictures) {
   EXPECT_TRUE(Visible(StationSlot));
 }
 
+TEST_F(Flight, StationSinkingAfterTheEvacuationKeepsTheSuccess) {
+  Flying(MissionEvacuation, 215, 652);
+  SetUpStationAndAsteroid();
+  Game.padX = 200;
+  Game.round = RoundSuccess;
+  Game.stationY = 534.99f;
+  ClearSounds();
+  Frames(3, kTick);
+  EXPECT_EQ(Game.round, RoundSuccess);
+  EXPECT_EQ(Game.stationLost, 0);
+  EXPECT_EQ(CountPlays(SoundCrash), 0);
+  EXPECT_TRUE(Visible(CongratsSlot));
+  EXPECT_FALSE(Visible(FailureSlot));
+}
+
 TEST_F(Flight, StationDriftsRightAndWrapsAround) {
   Game.stage = MissionDocking;
   Game.stationX = 0;

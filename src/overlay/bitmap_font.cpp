@@ -139,15 +139,7 @@ os::Result BitmapFont::OnDeviceRestored() {
 }
 
 os::Result BitmapFont::OnDeviceLost() {
-  UnbindStream(device, vertexBuffer);
-  if (vertexBuffer != nullptr) vertexBuffer->Release();
-  vertexBuffer = nullptr;
-  if (device != nullptr) {
-    if (savedBlock != 0) device->DeleteStateBlock(savedBlock);
-    if (drawBlock != 0) device->DeleteStateBlock(drawBlock);
-  }
-  savedBlock = 0;
-  drawBlock = 0;
+  ReleaseOverlayDeviceObjects(device, &vertexBuffer, &savedBlock, &drawBlock);
   return gfx::kOk;
 }
 

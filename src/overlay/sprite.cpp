@@ -118,6 +118,19 @@ void UnbindStream(gfx::Device* device, gfx::VertexBuffer* buffer) {
   if (bound == buffer) device->SetStreamSource(0, nullptr, 0);
 }
 
+void ReleaseOverlayDeviceObjects(gfx::Device* device, gfx::VertexBuffer** vertexBuffer,
+                                 std::uint32_t* savedBlock, std::uint32_t* drawBlock) {
+  UnbindStream(device, *vertexBuffer);
+  if (*vertexBuffer != nullptr) (*vertexBuffer)->Release();
+  *vertexBuffer = nullptr;
+  if (device != nullptr) {
+    if (*savedBlock != 0) device->DeleteStateBlock(*savedBlock);
+    if (*drawBlock != 0) device->DeleteStateBlock(*drawBlock);
+  }
+  *savedBlock = 0;
+  *drawBlock = 0;
+}
+
 Sprite::Sprite()
     : placeFlags(0), fileName{}, device(nullptr), texture(nullptr), vertexBuffer(nullptr),
       poolEntry(nullptr), triangleCount(0), capsRef(nullptr), textureWidth(0),
@@ -432,15 +445,7 @@ os::Result Sprite::OnDeviceRestored() {
 }
 
 os::Result Sprite::OnDeviceLost() {
-  UnbindStream(device, vertexBuffer);
-  if (vertexBuffer != nullptr) vertexBuffer->Release();
-  vertexBuffer = nullptr;
-  if (device != nullptr) {
-    if (savedBlock != 0) device->DeleteStateBlock(savedBlock);
-    if (drawBlock != 0) device->DeleteStateBlock(drawBlock);
-  }
-  savedBlock = 0;
-  drawBlock = 0;
+  ReleaseOverlayDeviceObjects(device, &vertexBuffer, &savedBlock, &drawBlock);
   return gfx::kOk;
 }
 

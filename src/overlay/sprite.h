@@ -70,6 +70,10 @@ os::Result OverlayStateBlocks(gfx::Device* device, gfx::Texture* texture,
 // Unbinds stream 0 when it still holds the buffer, so that releasing the buffer really
 // frees it before a device reset.
 void UnbindStream(gfx::Device* device, gfx::VertexBuffer* buffer);
+// What every overlay object gives up on device loss: its vertex buffer (unbound first) and
+// its two state blocks. Leaves the three handles empty.
+void ReleaseOverlayDeviceObjects(gfx::Device* device, gfx::VertexBuffer** vertexBuffer,
+                                 std::uint32_t* savedBlock, std::uint32_t* drawBlock);
 
 // Texture last bound to stage 0 by a batch or the world-sprite pass; a cache only.
 extern gfx::Texture* CurrentOverlayTexture;

@@ -114,15 +114,7 @@ os::Result GdiTextureFont::OnDeviceRestored() {
 }
 
 os::Result GdiTextureFont::OnDeviceLost() {
-  UnbindStream(device, vertexBuffer);
-  if (vertexBuffer != nullptr) vertexBuffer->Release();
-  vertexBuffer = nullptr;
-  if (device != nullptr) {
-    if (savedBlock != 0) device->DeleteStateBlock(savedBlock);
-    if (drawBlock != 0) device->DeleteStateBlock(drawBlock);
-  }
-  savedBlock = 0;
-  drawBlock = 0;
+  ReleaseOverlayDeviceObjects(device, &vertexBuffer, &savedBlock, &drawBlock);
   return gfx::kOk;
 }
 

@@ -274,6 +274,26 @@ std::int32_t DeleteSceneObjectByIndex(std::int32_t index, std::int32_t unused) {
   return DeleteSceneObject(object, unused);
 }
 
+void PrependSceneRotation(gfx::Matrix* m, const float angles[3]) {
+  const float ax = angles[0];
+  const float ay = angles[1];
+  const float az = angles[2];
+  if (ax != 0.0f || az != 0.0f) {
+    gfx::Matrix rx, ry, rz;
+    MakeRotationX(&rx, ax);
+    MakeRotationY(&ry, ay);
+    MakeRotationZ(&rz, az);
+    // p * Rz * Rx * Ry * M: about Z first, then X, then Y, then the rest of M.
+    gfxx::MatrixMultiply(m, &ry, m);
+    gfxx::MatrixMultiply(m, &rx, m);
+    gfxx::MatrixMultiply(m, &rz, m);
+  } else if (ay != 0.0f) {
+    gfx::Matrix ry;
+    MakeRotationY(&ry, ay);
+    gfxx::MatrixMultiply(m, &ry, m);
+  }
+}
+
 namespace {
 
 void ComposeWorld(SceneObject* object, bool subtractCentre, std::int32_t keepPivot,
@@ -292,23 +312,7 @@ void ComposeWorld(SceneObject* object, bool subtractCentre, std::int32_t keepPiv
   m._41 = t.x;
   m._42 = t.y;
   m._43 = t.z;
-  const float ax = object->rotation[0];
-  const float ay = object->rotation[1];
-  const float az = object->rotation[2];
-  if (ax != 0.0f || az != 0.0f) {
-    gfx::Matrix rx, ry, rz;
-    MakeRotationX(&rx, ax);
-    MakeRotationY(&ry, ay);
-    MakeRotationZ(&rz, az);
-    // p * Rz * Rx * Ry * M: about Z first, then X, then Y, then scaled and moved.
-    gfxx::MatrixMultiply(&m, &ry, &m);
-    gfxx::MatrixMultiply(&m, &rx, &m);
-    gfxx::MatrixMultiply(&m, &rz, &m);
-  } else if (ay != 0.0f) {
-    gfx::Matrix ry;
-    MakeRotationY(&ry, ay);
-    gfxx::MatrixMultiply(&m, &ry, &m);
-  }
+  PrependSceneRotation(&m, object->rotation);
   *out = m;
 }
 

@@ -108,6 +108,8 @@ std::int32_t DeleteSceneObjectByIndex(std::int32_t index, std::int32_t unused);
 void ApplySceneObjectTransform(SceneObject* object, std::int32_t keepPivot);
 void ApplySceneObjectTransformByIndex(std::int32_t index, std::int32_t keepPivot);
 void BuildSceneObjectMatrix(SceneObject* object, std::int32_t keepPivot);
+// m := Rz * Rx * Ry * m for the angles (x, y, z) in radians; nothing for all zeros.
+void PrependSceneRotation(gfx::Matrix* m, const float angles[3]);
 void BuildSceneObjectMatrixByIndex(std::int32_t index, std::int32_t keepPivot);
 
 // Bounds.

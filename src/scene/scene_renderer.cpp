@@ -286,22 +286,7 @@ os::Result GameApp::DrawWorldSprites() {
     gfx::Matrix m;
     MakeTranslationMatrix(&m, &sprite->position3D);
     m._11 = m._22 = m._33 = sprite->scale3D;
-    const float ax = sprite->rotation3D[0];
-    const float ay = sprite->rotation3D[1];
-    const float az = sprite->rotation3D[2];
-    if (ax != 0.0f || az != 0.0f) {
-      gfx::Matrix rx, ry, rz;
-      MakeRotationX(&rx, ax);
-      MakeRotationY(&ry, ay);
-      MakeRotationZ(&rz, az);
-      gfxx::MatrixMultiply(&m, &ry, &m);
-      gfxx::MatrixMultiply(&m, &rx, &m);
-      gfxx::MatrixMultiply(&m, &rz, &m);
-    } else if (ay != 0.0f) {
-      gfx::Matrix ry;
-      MakeRotationY(&ry, ay);
-      gfxx::MatrixMultiply(&m, &ry, &m);
-    }
+    PrependSceneRotation(&m, sprite->rotation3D);
     if (device != nullptr) device->SetTransform(gfx::TransformType::World, &m);
     if (sprite->triangleCount != 0) sprite->Draw3DText();
   }

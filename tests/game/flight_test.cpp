@@ -414,6 +414,35 @@ TEST_F(Flight, AsteroidCrossesAndHitsWithAShrunkRectangle) {
   }
 }
 
+TEST_F(Flight, PeopleAndAsteroidAnimateOnlyInsideTheBand) {
+  Flying(MissionEvacuation, 224, 300);
+  SetUpStationAndAsteroid();
+  Game.stationY = 100;
+  Game.asteroidX = 300;
+  Game.asteroidY = 100;
+  Frame(0.0f);  // both timers start at 0: first picture shown, then the next one due
+  EXPECT_EQ(PictureOf(AsteroidSlot), Game.asteroidFrames[0]);
+  EXPECT_EQ(Game.asteroidFrame, 1);
+  EXPECT_EQ(PictureOf(PeopleSlots + 1), Game.peopleFrames[1]);
+  EXPECT_EQ(Game.people[1].frame, 2);
+  Frame(0.05f);
+  EXPECT_EQ(Game.asteroidFrame, 1);
+  Frame(0.05f);
+  EXPECT_EQ(Game.asteroidFrame, 2);
+  EXPECT_EQ(Game.people[1].frame, 2);
+  Frame(0.11f);
+  EXPECT_EQ(Game.people[1].frame, 0);  // wraps after the third picture
+
+  // Lander high up: the asteroid is drawn 267 - y lower, out of the band, and rests.
+  Game.lander.y = 0;
+  Game.asteroidY = 400;
+  Game.asteroidX = 300;
+  const std::int32_t frame = Game.asteroidFrame;
+  Frame(0.5f);
+  EXPECT_FALSE(Visible(AsteroidSlot));
+  EXPECT_EQ(Game.asteroidFrame, frame);
+}
+
 TEST_F(Flight, CrashPicturesAdvanceAfterEachSixteenthOfASecond) {
   Flying(MissionTouchdown, 10, 652);
   Game.padX = 200;

@@ -32,6 +32,9 @@ constexpr float MaxLanderX = 448.0f;
 
 bool RoundRuns() { return Game.round == RoundRunning; }
 
+// The level as an index into the tables of seven looks and ranks.
+int LevelIndex() { return Game.level < 0 ? 0 : Game.level > 6 ? 6 : Game.level; }
+
 // Shift of the things that stand on the ground while the lander is above the seam.
 float SeamShift() {
   const float y = Game.lander.y;
@@ -60,7 +63,7 @@ void Crash() {
 }
 
 void RunCountdown(float dt) {
-  AttachMeshToSlot(LanderSlot, Game.landerLooks[Game.level]);
+  AttachMeshToSlot(LanderSlot, Game.landerLooks[LevelIndex()]);
   Game.countdownTimer += dt;
   if (Game.countdownTimer < 1.0f) return;
   Game.countdownStep += 1;
@@ -274,7 +277,7 @@ void DrawLanderAndMessages() {
     ShowSlotStatic(SuccessSlot);
     if (Game.level < 6) {
       ShowSlotStatic(PromoteSlot);
-      for (int i = 0; i < 7; ++i) ShowIf(PromotionSlots + i, i == 6 - Game.level);
+      for (int i = 0; i < 7; ++i) ShowIf(PromotionSlots + i, i == 6 - LevelIndex());
       ShowSlotStatic(NextMissionSlot);
     } else if (Game.stage == MissionEvacuation) {
       ShowSlotStatic(CongratsSlot);
@@ -403,10 +406,6 @@ void UpdateGameScreen(float elapsed) {
 }
 
 void UpdateLanderGame(float dt) {
-  // The level picks pictures from tables of seven.
-  if (Game.level < 0) Game.level = 0;
-  if (Game.level > 6) Game.level = 6;
-
   const bool counting = Game.countdownOn == 1 && Game.controlsOn == 0;
   if (counting) {
     RunCountdown(dt);
@@ -439,7 +438,7 @@ void UpdateLanderGame(float dt) {
   DrawAsteroid(dt);
   DrawHeadsUp();
   DrawStartButton();
-  for (int i = 0; i < 7; ++i) ShowIf(RankSlots + i, i == 6 - Game.level);
+  for (int i = 0; i < 7; ++i) ShowIf(RankSlots + i, i == 6 - LevelIndex());
 }
 
 void MoveStation(float dt) {

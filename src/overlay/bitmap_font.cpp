@@ -96,15 +96,8 @@ os::Result BitmapFont::Load(gfx::Device* dev, const gfx::Caps* caps, const char*
 os::Result BitmapFont::OnDeviceRestored() {
   if (device == nullptr) return gfx::kFail;
   if (vertexBuffer != nullptr) OnDeviceLost();
-  const os::Result hr =
-      device->CreateVertexBuffer(FontBufferBytes, gfx::UsageDynamic | gfx::UsageWriteOnly, 0,
-                                 gfx::Pool::Default, &vertexBuffer);
-  if (hr != gfx::kOk) {
-    vertexBuffer = nullptr;
-    return hr;
-  }
-  OverlayStateBlocks(device, atlas, &savedBlock, &drawBlock);
-  return gfx::kOk;
+  return CreateOverlayDeviceObjects(device, atlas, FontBufferBytes, &vertexBuffer, &savedBlock,
+                                    &drawBlock);
 }
 
 os::Result BitmapFont::OnDeviceLost() {

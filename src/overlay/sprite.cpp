@@ -118,6 +118,21 @@ void UnbindStream(gfx::Device* device, gfx::VertexBuffer* buffer) {
   if (bound == buffer) device->SetStreamSource(0, nullptr, 0);
 }
 
+os::Result CreateOverlayDeviceObjects(gfx::Device* device, gfx::Texture* texture,
+                                      std::uint32_t bufferBytes,
+                                      gfx::VertexBuffer** vertexBuffer,
+                                      std::uint32_t* savedBlock, std::uint32_t* drawBlock) {
+  const os::Result hr =
+      device->CreateVertexBuffer(bufferBytes, gfx::UsageDynamic | gfx::UsageWriteOnly, 0,
+                                 gfx::Pool::Default, vertexBuffer);
+  if (hr != gfx::kOk) {
+    *vertexBuffer = nullptr;
+    return hr;
+  }
+  OverlayStateBlocks(device, texture, savedBlock, drawBlock);
+  return gfx::kOk;
+}
+
 void ReleaseOverlayDeviceObjects(gfx::Device* device, gfx::VertexBuffer** vertexBuffer,
                                  std::uint32_t* savedBlock, std::uint32_t* drawBlock) {
   UnbindStream(device, *vertexBuffer);
@@ -434,14 +449,8 @@ os::Result Sprite::OnDeviceRestored() {
   if (vertexBuffer != nullptr) OnDeviceLost();
   const std::uint32_t bytes =
       is3DText ? Text3DBufferBytes : (isText ? TextBufferBytes : PictureBufferBytes);
-  const os::Result hr = device->CreateVertexBuffer(
-      bytes, gfx::UsageDynamic | gfx::UsageWriteOnly, 0, gfx::Pool::Default, &vertexBuffer);
-  if (hr != gfx::kOk) {
-    vertexBuffer = nullptr;
-    return hr;
-  }
-  OverlayStateBlocks(device, CurrentTexture(), &savedBlock, &drawBlock);
-  return gfx::kOk;
+  return CreateOverlayDeviceObjects(device, CurrentTexture(), bytes, &vertexBuffer, &savedBlock,
+                                    &drawBlock);
 }
 
 os::Result Sprite::OnDeviceLost() {

@@ -70,6 +70,13 @@ os::Result OverlayStateBlocks(gfx::Device* device, gfx::Texture* texture,
 // Unbinds stream 0 when it still holds the buffer, so that releasing the buffer really
 // frees it before a device reset.
 void UnbindStream(gfx::Device* device, gfx::VertexBuffer* buffer);
+// What every overlay object makes again after a reset: a dynamic vertex buffer of that
+// size in the default pool and its two state blocks for the texture. On failure the buffer
+// stays null and the result is the device's.
+os::Result CreateOverlayDeviceObjects(gfx::Device* device, gfx::Texture* texture,
+                                      std::uint32_t bufferBytes,
+                                      gfx::VertexBuffer** vertexBuffer,
+                                      std::uint32_t* savedBlock, std::uint32_t* drawBlock);
 // What every overlay object gives up on device loss: its vertex buffer (unbound first) and
 // its two state blocks. Leaves the three handles empty.
 void ReleaseOverlayDeviceObjects(gfx::Device* device, gfx::VertexBuffer** vertexBuffer,

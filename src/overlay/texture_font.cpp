@@ -102,15 +102,8 @@ os::Result GdiTextureFont::OnDeviceCreated(gfx::Device* dev) {
 os::Result GdiTextureFont::OnDeviceRestored() {
   if (device == nullptr) return gfx::kFail;
   if (vertexBuffer != nullptr) OnDeviceLost();
-  const os::Result hr =
-      device->CreateVertexBuffer(FontBufferBytes, gfx::UsageWriteOnly | gfx::UsageDynamic, 0,
-                                 gfx::Pool::Default, &vertexBuffer);
-  if (hr != gfx::kOk) {
-    vertexBuffer = nullptr;
-    return hr;
-  }
-  OverlayStateBlocks(device, texture, &savedBlock, &drawBlock);
-  return gfx::kOk;
+  return CreateOverlayDeviceObjects(device, texture, FontBufferBytes, &vertexBuffer, &savedBlock,
+                                    &drawBlock);
 }
 
 os::Result GdiTextureFont::OnDeviceLost() {

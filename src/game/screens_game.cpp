@@ -1,2 +1,0 @@
-#include "game/screens_game.h"
-

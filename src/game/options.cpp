@@ -1,6 +1,7 @@
 #include "game/options.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/game_app.h"
@@ -11,15 +12,14 @@ OptionsBlock Options{};
 
 namespace {
 
+// The record is ten 32-bit values in file order.
 constexpr int OptionCount = OptionsFileSize / 4;
-
-std::int32_t* Fields(OptionsBlock* options) { return &options->musicOn; }
-const std::int32_t* Fields(const OptionsBlock* options) { return &options->musicOn; }
 
 }  // namespace
 
 void EncodeOptions(const OptionsBlock& options, std::uint8_t out[OptionsFileSize]) {
-  const std::int32_t* fields = Fields(&options);
+  std::int32_t fields[OptionCount];
+  std::memcpy(fields, &options, sizeof fields);
   for (int i = 0; i < OptionCount; ++i) {
     const auto v = static_cast<std::uint32_t>(fields[i]);
     for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<std::uint8_t>(v >> (8 * b));
@@ -27,12 +27,13 @@ void EncodeOptions(const OptionsBlock& options, std::uint8_t out[OptionsFileSize
 }
 
 void DecodeOptions(const std::uint8_t in[OptionsFileSize], OptionsBlock* options) {
-  std::int32_t* fields = Fields(options);
+  std::int32_t fields[OptionCount];
   for (int i = 0; i < OptionCount; ++i) {
     std::uint32_t v = 0;
     for (int b = 0; b < 4; ++b) v |= static_cast<std::uint32_t>(in[i * 4 + b]) << (8 * b);
     fields[i] = static_cast<std::int32_t>(v);
   }
+  std::memcpy(options, fields, sizeof fields);
 }
 
 void InitOptions() {

@@ -29,11 +29,88 @@ void FillLight(gfx::Light* light, gfx::LightType type, float x, float y, float z
   light->range = 1000.0f;
 }
 
+namespace {
+
+// One 0xAARRGGBB texel in a 16-bit format; 0 for formats this does not narrow to.
+bool NarrowTexel(gfx::Format format, std::uint32_t argb, std::uint16_t* out) {
+  const std::uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF,
+                      b = argb & 0xFF;
+  switch (format) {
+    case gfx::Format::R5G6B5:
+      *out = static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+      return true;
+    case gfx::Format::X1R5G5B5:
+    case gfx::Format::A1R5G5B5:
+      *out = static_cast<std::uint16_t>(((a >= 0x80 ? 1u : 0u) << 15) | ((r >> 3) << 10) |
+                                        ((g >> 3) << 5) | (b >> 3));
+      return true;
+    case gfx::Format::X4R4G4B4:
+    case gfx::Format::A4R4G4B4:
+      *out = static_cast<std::uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) |
+                                        (b >> 4));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Copies every level of a 32-bit texture into a new one of a 16-bit format.
+os::Result ConvertTexture(gfx::Device* device, gfx::Texture* source, gfx::Format format,
+                          gfx::Texture** out) {
+  gfx::SurfaceDesc top;
+  if (os::Failed(source->GetLevelDesc(0, &top))) return os::kFail;
+  const std::uint32_t levels = source->GetLevelCount();
+  gfx::Texture* target = nullptr;
+  const os::Result created = device->CreateTexture(top.width, top.height, levels, 0, format,
+                                                   gfx::Pool::Managed, &target);
+  if (os::Failed(created)) return created;
+  for (std::uint32_t level = 0; level < levels; ++level) {
+    gfx::SurfaceDesc desc;
+    gfx::LockedRect from, to;
+    if (os::Failed(source->GetLevelDesc(level, &desc))) break;
+    if (os::Failed(source->LockRect(level, &from, nullptr, 0))) break;
+    if (os::Failed(target->LockRect(level, &to, nullptr, 0))) {
+      source->UnlockRect(level);
+      break;
+    }
+    for (std::uint32_t y = 0; y < desc.height; ++y) {
+      const auto* in = static_cast<const unsigned char*>(from.bits) +
+                       static_cast<std::ptrdiff_t>(y) * from.pitch;
+      auto* outRow =
+          static_cast<unsigned char*>(to.bits) + static_cast<std::ptrdiff_t>(y) * to.pitch;
+      for (std::uint32_t x = 0; x < desc.width; ++x) {
+        std::uint32_t argb;
+        std::memcpy(&argb, in + x * 4, 4);
+        std::uint16_t texel = 0;
+        NarrowTexel(format, argb, &texel);
+        std::memcpy(outRow + x * 2, &texel, 2);
+      }
+    }
+    target->UnlockRect(level);
+    source->UnlockRect(level);
+  }
+  *out = target;
+  return os::kOk;
+}
+
+}  // namespace
+
 os::Result LoadMediaTexture(gfx::Device* device, const char* file, gfx::Texture** texture,
-                            gfx::Format /*format*/) {
+                            gfx::Format format) {
+  if (device == nullptr || texture == nullptr) return os::kInvalidArg;
   char path[MaxPath];
   ResolveMediaPath(path, file);
-  return gfxx::CreateTextureFromFile(device, path, texture);
+  gfx::Texture* loaded = nullptr;
+  const os::Result result = gfxx::CreateTextureFromFile(device, path, &loaded);
+  if (os::Failed(result)) return result;
+  std::uint16_t probe;
+  if (!NarrowTexel(format, 0, &probe)) {
+    *texture = loaded;
+    return result;
+  }
+  const os::Result converted = ConvertTexture(device, loaded, format, texture);
+  loaded->Release();
+  return converted;
 }
 
 os::Result ApplyColourKey(gfx::Texture* texture, std::uint32_t colour) {

@@ -16,8 +16,9 @@ gfx::Material* FillMaterial(gfx::Material* material, float r, float g, float b, 
 // normalised, range 1000.
 void FillLight(gfx::Light* light, gfx::LightType type, float x, float y, float z);
 
-// A managed texture from a media file, found through ResolveMediaPath. The picture loader
-// always builds A8R8G8B8 textures, so `format` is accepted but not applied.
+// A managed texture with a full mipmap chain from a media file, found through
+// ResolveMediaPath. A8R8G8B8 unless `format` is one of the 16-bit RGB formats
+// (R5G6B5, X1R5G5B5, A1R5G5B5, X4R4G4B4, A4R4G4B4); other formats give A8R8G8B8.
 os::Result LoadMediaTexture(gfx::Device* device, const char* file, gfx::Texture** texture,
                             gfx::Format format);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "platform/gfx/gfx.h"
 #include "platform/gfxx/gfxx.h"
@@ -307,6 +308,60 @@ TEST_F(DeviceTest, MissingMediaFilesFail) {
   EXPECT_TRUE(os::Failed(AssembleShaderFromMediaFile(dev, "no_such_shader.vsh", declaration,
                                                      &handle)));
   EXPECT_EQ(handle, 0xABCDu);
+}
+
+// A 2x2 24-bit bitmap: top row red, green; bottom row blue, white.
+void WriteTinyBitmap(const char* name) {
+  unsigned char file[54 + 16] = {'B', 'M'};
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  put32(2, sizeof file);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, 16);
+  const unsigned char rows[16] = {255, 0, 0, 255, 255, 255, 0, 0,  // bottom: blue, white (BGR)
+                                  0, 0, 255, 0, 255, 0, 0, 0};     // top: red, green
+  std::memcpy(file + 54, rows, sizeof rows);
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+}
+
+TEST_F(DeviceTest, MediaTextureTakesTheAskedFormat) {
+  WriteTinyBitmap("tiny.bmp");
+  struct Case {
+    gfx::Format asked, made;
+  };
+  for (const Case& c : {Case{gfx::Format::A8R8G8B8, gfx::Format::A8R8G8B8},
+                        Case{gfx::Format::Unknown, gfx::Format::A8R8G8B8},
+                        Case{gfx::Format::A4R4G4B4, gfx::Format::A4R4G4B4},
+                        Case{gfx::Format::R5G6B5, gfx::Format::R5G6B5}}) {
+    gfx::Texture* t = nullptr;
+    ASSERT_EQ(LoadMediaTexture(dev, "tiny.bmp", &t, c.asked), gfx::kOk);
+    ASSERT_NE(t, nullptr);
+    gfx::SurfaceDesc desc;
+    ASSERT_EQ(t->GetLevelDesc(0, &desc), gfx::kOk);
+    EXPECT_EQ(desc.format, c.made);
+    EXPECT_EQ(desc.width, 2u);
+    EXPECT_EQ(t->GetLevelCount(), 2u);
+    if (c.made == gfx::Format::A8R8G8B8) {
+      std::uint32_t got[4];
+      ReadTexels(t, got);
+      EXPECT_EQ(got[0], 0xFFFF0000u);
+      EXPECT_EQ(got[3], 0xFFFFFFFFu);
+    } else {
+      std::uint16_t got[4];
+      ReadTexels(t, got);
+      const bool fourBits = c.made == gfx::Format::A4R4G4B4;
+      EXPECT_EQ(got[0], fourBits ? 0xFF00 : 0xF800);  // red
+      EXPECT_EQ(got[1], fourBits ? 0xF0F0 : 0x07E0);  // green
+      EXPECT_EQ(got[2], fourBits ? 0xF00F : 0x001F);  // blue
+    }
+    t->Release();
+  }
 }
 
 }  // namespace

@@ -310,6 +310,22 @@ TEST_F(DeviceTest, MissingMediaFilesFail) {
   EXPECT_EQ(handle, 0xABCDu);
 }
 
+TEST_F(DeviceTest, ShaderFromMediaFileBecomesAVertexShader) {
+  std::ofstream("tiny.vsh") << "vs.1.1\nmov oPos, v0\n";
+  const std::uint32_t declaration[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3),
+                                       gfx::DeclEnd()};
+  std::uint32_t handle = 0;
+  ASSERT_EQ(AssembleShaderFromMediaFile(dev, "tiny.vsh", declaration, &handle), gfx::kOk);
+  EXPECT_EQ(handle & 1u, 1u);
+  EXPECT_EQ(dev->DeleteVertexShader(handle), gfx::kOk);
+
+  // Text that does not assemble gives the assembler's failure, and no shader.
+  std::ofstream("broken.vsh") << "vs.1.1\nnot_an_instruction r0\n";
+  handle = 0;
+  EXPECT_TRUE(os::Failed(AssembleShaderFromMediaFile(dev, "broken.vsh", declaration, &handle)));
+  EXPECT_EQ(handle, 0u);
+}
+
 // A 2x2 24-bit bitmap: top row red, green; bottom row blue, white.
 void WriteTinyBitmap(const char* name) {
   unsigned char file[54 + 16] = {'B', 'M'};

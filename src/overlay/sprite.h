@@ -189,6 +189,8 @@ class Sprite {
   std::uint32_t drawBlock;
 
  private:
+  os::Result BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
+                      std::uint8_t isInteractive, std::uint8_t isVisible, bool threeD);
   static void WriteQuad(ScreenVertex* v, float x, float y, float w, float h, float uu0,
                         float vv0, float uu1, float vv1, std::uint32_t colour);
   void SetUpCoordinates(const SourceRect& r, std::int32_t w, std::int32_t h);

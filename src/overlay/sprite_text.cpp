@@ -24,28 +24,18 @@ std::int32_t Truncate(float f) { return static_cast<std::int32_t>(f); }
 
 os::Result Sprite::BindToFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
                               std::uint8_t isInteractive, std::uint8_t isVisible) {
-  if (device != nullptr) Release();
-  if (boundFont == nullptr) return gfx::kFail;
-  device = dev;
-  capsRef = caps;
-  std::strncpy(fileName, boundFont->fileName, SpriteFileNameSize - 1);
-  fileName[SpriteFileNameSize - 1] = '\0';
-  isText = 1;
-  is3DText = 0;
-  hasShadow = 0;
-  usePool = 0;
-  interactive = isInteractive;
-  visible = isVisible;
-  triangleCount = 0;
-  font = boundFont;
-  fontAtlas = boundFont->atlas;
-  bounds = {6000, 8000, 0, 0};
-  if (vertexBuffer == nullptr) OnDeviceRestored();
-  return gfx::kOk;
+  return BindFont(dev, caps, boundFont, isInteractive, isVisible, false);
 }
 
 os::Result Sprite::BindTo3DFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
                                 std::uint8_t isInteractive, std::uint8_t isVisible) {
+  return BindFont(dev, caps, boundFont, isInteractive, isVisible, true);
+}
+
+// A label on the screen or, with threeD, text placed in the scene; the buffer made at the
+// end is sized for the kind.
+os::Result Sprite::BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
+                            std::uint8_t isInteractive, std::uint8_t isVisible, bool threeD) {
   if (device != nullptr) Release();
   if (boundFont == nullptr) return gfx::kFail;
   device = dev;
@@ -53,8 +43,8 @@ os::Result Sprite::BindTo3DFont(gfx::Device* dev, const gfx::Caps* caps, BitmapF
   std::strncpy(fileName, boundFont->fileName, SpriteFileNameSize - 1);
   fileName[SpriteFileNameSize - 1] = '\0';
   isText = 1;
-  is3DText = 1;
-  visible3D = 0;
+  is3DText = threeD ? 1 : 0;
+  if (threeD) visible3D = 0;
   hasShadow = 0;
   usePool = 0;
   interactive = isInteractive;

@@ -110,7 +110,7 @@ os::Result GameApp::OnDraw() {
   polygonsDrawn = 0;
   if (ScreenReady == 0) return 0;
   if (ReactivatedFlag) {
-    RedrawVisibleSlots();
+    RewriteVisibleSlots();
     ReactivatedFlag = 0;
   }
   SetViewportMode(0);

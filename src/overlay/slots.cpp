@@ -195,6 +195,12 @@ void RedrawVisibleSlots() {
   }
 }
 
+void RewriteVisibleSlots() {
+  for (Sprite* s : Application.sprites) {
+    if (s->visible == 1) s->Rewrite();
+  }
+}
+
 std::int32_t GetSlotWidth(std::int32_t slot) {
   Sprite* s = SlotSprite(slot);
   if (s == nullptr) return 0;

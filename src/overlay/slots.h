@@ -66,6 +66,10 @@ void SetLabelTextShadowed(std::int32_t slot, std::int32_t ignored, const char* t
 void SetLabelColour(std::int32_t slot, std::int32_t red, std::int32_t green, std::int32_t blue);
 void MoveSlot(std::int32_t slot, float x, float y);
 void RedrawVisibleSlots();
+// Every visible slot written again exactly as it was last laid out or placed: hover
+// colours, stretched and scaled pictures included (RedrawVisibleSlots takes the current
+// scheme and the natural size instead).
+void RewriteVisibleSlots();
 std::int32_t GetSlotWidth(std::int32_t slot);
 void Show3DLabel(std::int32_t slot, float x, float y, float z, float angleX, float angleY,
                  float angleZ, float scale, std::int32_t fontType, const char* text);

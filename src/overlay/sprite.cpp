@@ -155,7 +155,8 @@ Sprite::Sprite()
       vScale(1), isText(0), hasShadow(0), font(nullptr), fontAtlas(nullptr),
       textColour(0), x(0), y(0), anchorX(0), anchorY(0), text{}, interactive(0),
       bounds{0, 0, 0, 0}, visible(0), is3DText(0), visible3D(0), position3D{},
-      rotation3D{0, 0, 0}, scale3D(1), savedBlock(0), drawBlock(0) {}
+      rotation3D{0, 0, 0}, scale3D(1), savedBlock(0), drawBlock(0), layout(SpriteLayout::None),
+      layoutArgs{0, 0}, layoutTextColour(0), layoutShadowColour(0) {}
 
 Sprite::~Sprite() {
   OnDeviceLost();
@@ -228,6 +229,7 @@ std::int32_t Sprite::InitFromImage(gfx::Device* dev, const gfx::Caps* caps, cons
   // Nothing placed yet: no triangles from an earlier use of the slot, and an empty
   // rectangle, so no hit test finds an old placement.
   triangleCount = 0;
+  layout = SpriteLayout::None;
   bounds = {6000, 8000, 0, 0};
   textureWidth = texWidth;
   textureHeight = texHeight;
@@ -335,7 +337,9 @@ os::Result Sprite::PlaceAt(float px, float py) {
   y = py;
   float a, b, c, d, w, h;
   NaturalSize(&a, &b, &c, &d, &w, &h);
-  return WritePicture(px, py, w, h, a, b, c, d);
+  const os::Result hr = WritePicture(px, py, w, h, a, b, c, d);
+  if (hr == gfx::kOk) layout = SpriteLayout::At;
+  return hr;
 }
 
 os::Result Sprite::PlaceScaled(float px, float py, float scale) {
@@ -349,7 +353,12 @@ os::Result Sprite::PlaceScaled(float px, float py, float scale) {
     x = anchorX - w / 2.0f;
     if (x < 0.0f) x = 0.0f;
   }
-  return WritePicture(x, y, w, h, u0, v0, u1, v1);
+  const os::Result hr = WritePicture(x, y, w, h, u0, v0, u1, v1);
+  if (hr == gfx::kOk) {
+    layout = SpriteLayout::Scaled;
+    layoutArgs[0] = scale;
+  }
+  return hr;
 }
 
 os::Result Sprite::PlaceStretched(float x0, float y0, float x1, float y1) {
@@ -357,7 +366,13 @@ os::Result Sprite::PlaceStretched(float x0, float y0, float x1, float y1) {
   triangleCount = 0;
   x = x0;
   y = y0;
-  return WritePicture(x0, y0, x1 - x0, y1 - y0, u0, v0, u1, v1);
+  const os::Result hr = WritePicture(x0, y0, x1 - x0, y1 - y0, u0, v0, u1, v1);
+  if (hr == gfx::kOk) {
+    layout = SpriteLayout::Stretched;
+    layoutArgs[0] = x1;
+    layoutArgs[1] = y1;
+  }
+  return hr;
 }
 
 os::Result Sprite::PlaceRotated(float cx, float cy, float angle) {
@@ -385,6 +400,8 @@ os::Result Sprite::PlaceRotated(float cx, float cy, float angle) {
   bounds.top = static_cast<std::int32_t>(cy - h / 2.0f);
   bounds.right = static_cast<std::int32_t>(cx + w / 2.0f);
   bounds.bottom = static_cast<std::int32_t>(cy + h / 2.0f);
+  layout = SpriteLayout::Rotated;
+  layoutArgs[0] = angle;
   return gfx::kOk;
 }
 
@@ -449,8 +466,50 @@ os::Result Sprite::OnDeviceRestored() {
   if (vertexBuffer != nullptr) OnDeviceLost();
   const std::uint32_t bytes =
       is3DText ? Text3DBufferBytes : (isText ? TextBufferBytes : PictureBufferBytes);
-  return CreateOverlayDeviceObjects(device, CurrentTexture(), bytes, &vertexBuffer, &savedBlock,
-                                    &drawBlock);
+  const os::Result hr = CreateOverlayDeviceObjects(device, CurrentTexture(), bytes, &vertexBuffer,
+                                                   &savedBlock, &drawBlock);
+  if (hr != gfx::kOk) return hr;
+  Rewrite();
+  return gfx::kOk;
+}
+
+os::Result Sprite::Rewrite() {
+  char copy[SpriteTextSize];
+  std::memcpy(copy, text, sizeof copy);
+  switch (layout) {
+    case SpriteLayout::None:
+      return gfx::kOk;
+    case SpriteLayout::At:
+      return PlaceAt(x, y);
+    case SpriteLayout::Scaled:
+      return PlaceScaled(x, y, layoutArgs[0]);
+    case SpriteLayout::Stretched:
+      return PlaceStretched(x, y, layoutArgs[0], layoutArgs[1]);
+    case SpriteLayout::Rotated:
+      return PlaceRotated(x, y, layoutArgs[0]);
+    case SpriteLayout::Text:
+      return SetTextClipped(x, y, textColour, copy, layoutArgs[0]);
+    case SpriteLayout::Shadowed: {
+      if (font == nullptr) return gfx::kFail;
+      // The font's colours belong to whoever writes next; lend it the layout's own.
+      const std::uint32_t fontText = font->textColour;
+      const std::uint32_t fontShadow = font->shadowColour;
+      font->textColour = layoutTextColour;
+      font->shadowColour = layoutShadowColour;
+      const os::Result hr = SetTextShadowed(x, y, copy);
+      font->textColour = fontText;
+      font->shadowColour = fontShadow;
+      return hr;
+    }
+    case SpriteLayout::Text3D: {
+      const std::uint32_t colour = textColour;
+      const os::Result hr = Set3DText(position3D.x, position3D.y, position3D.z, rotation3D[0],
+                                      rotation3D[1], rotation3D[2], scale3D, copy);
+      textColour = colour;
+      return hr;
+    }
+  }
+  return gfx::kOk;
 }
 
 os::Result Sprite::OnDeviceLost() {

@@ -89,6 +89,19 @@ extern gfx::Texture* CurrentOverlayTexture;
 constexpr std::uint32_t PlaceCentred = 1;
 constexpr std::uint32_t PlaceFromPool = 256;
 
+// The writer that last filled a sprite's vertex buffer. A reset takes the default-pool
+// buffer away; the restore hook writes the same vertices again from this record.
+enum class SpriteLayout : std::uint8_t {
+  None,       // nothing written since the set-up
+  At,         // PlaceAt (x, y)
+  Scaled,     // PlaceScaled (x, y, scale)
+  Stretched,  // PlaceStretched (x, y, far x, far y)
+  Rotated,    // PlaceRotated (x, y, angle)
+  Text,       // SetTextClipped (x, y, textColour, text, clip edge)
+  Shadowed,   // SetTextShadowed (x, y, text) in the two colours of that layout
+  Text3D,     // Set3DText with the stored position, angles and scale
+};
+
 class Sprite {
  public:
   Sprite();
@@ -112,11 +125,13 @@ class Sprite {
   // The own picture loader (picture placed top-left in a texture that may be larger).
   std::int32_t LoadTgaIntoBuffer(gfx::Device* device, const char* imageFile);
 
-  // Device hooks.
+  // Device hooks. OnDeviceRestored writes the last layout again into the new buffer.
   os::Result OnDeviceRestored();
   os::Result OnDeviceLost();
   os::Result OnDeviceDestroyed();
   os::Result Release();
+  // Writes the vertices of the last placement or text layout again; nothing without one.
+  os::Result Rewrite();
 
   // Batch of the sprite pass.
   os::Result BeginBatch();
@@ -187,6 +202,12 @@ class Sprite {
   float scale3D;
   std::uint32_t savedBlock;
   std::uint32_t drawBlock;
+  SpriteLayout layout;
+  // Scale, far corner, angle or clip edge of the last layout, as its kind needs.
+  float layoutArgs[2];
+  // Text and shadow colour of the last shadowed layout.
+  std::uint32_t layoutTextColour;
+  std::uint32_t layoutShadowColour;
 
  private:
   os::Result BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,

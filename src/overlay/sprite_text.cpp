@@ -50,6 +50,7 @@ os::Result Sprite::BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont*
   interactive = isInteractive;
   visible = isVisible;
   triangleCount = 0;
+  layout = SpriteLayout::None;
   font = boundFont;
   fontAtlas = boundFont->atlas;
   bounds = {6000, 8000, 0, 0};
@@ -106,6 +107,8 @@ os::Result Sprite::SetTextClipped(float px, float py, std::uint32_t colour, cons
     return gfx::kFail;
   LayoutPass(v, px, py, colour, text, true, minimumX > -1e29f, minimumX);
   vertexBuffer->Unlock();
+  layout = SpriteLayout::Text;
+  layoutArgs[0] = minimumX;
   return gfx::kOk;
 }
 
@@ -125,6 +128,9 @@ os::Result Sprite::SetTextShadowed(float px, float py, const char* str) {
   if (triangleCount * 3 <= MaxLayoutTriangles)
     LayoutPass(v, px, py, font->textColour, text, true, false, 0);
   vertexBuffer->Unlock();
+  layout = SpriteLayout::Shadowed;
+  layoutTextColour = font->textColour;
+  layoutShadowColour = font->shadowColour;
   return gfx::kOk;
 }
 
@@ -173,6 +179,7 @@ os::Result Sprite::Set3DText(float px, float py, float pz, float angleX, float a
     penX += static_cast<float>(GetGlyphAdvance(font->fontType, c));
   }
   vertexBuffer->Unlock();
+  layout = SpriteLayout::Text3D;
   return gfx::kOk;
 }
 

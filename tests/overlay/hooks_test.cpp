@@ -62,6 +62,45 @@ TEST_F(HooksTest, ResetThenRedrawGivesTheSameFrame) {
   EXPECT_EQ(Frame(), before);
 }
 
+// Without any redraw call: each slot comes back as it was last written, not as the scheme
+// or its natural size would make it now, and keeps its hit rectangle.
+TEST_F(HooksTest, ResetAloneBringsEverySlotBackAsItWasWritten) {
+  Build();
+  HighlightButton(5);
+  StretchSlot(6, 300, 300, 420, 340);
+  ShowLabelYellow(7, 100, 200, FontLarge, "Y", 0);
+  ShowPictureScaled(8, 500, 100, 0, 0, "red.tga", MakeSourceRect(0, 0, 64, 64), 0, 0.5f);
+  ShowPicture(9, 600, 400, 64, 64, "red.tga", MakeSourceRect(0, 0, 64, 32), 0);
+  RotateSlot(9, 600, 400, 0.5f);
+  ShowLabelPlain(10, 100, 400, FontSmall, "Hidden", 0);
+  UseGreenColours();  // a plain redraw would now turn the labels green
+  // Later labels leave their colours in the two fonts.
+  ShowLabel(11, 100, 500, FontLarge, "G", 0);
+  ShowLabel(12, 300, 500, FontMedium, "G", 0);
+  DrawPass();
+  const auto before = Read();
+  SpriteBounds bounds[6];
+  for (int i = 0; i < 6; ++i) bounds[i] = Application.sprites[5 + i]->bounds;
+  HideSlot(10);
+
+  Application.OnDeviceLost();
+  ASSERT_TRUE(ResetDevice());
+  ASSERT_EQ(Application.OnDeviceRestored(), gfx::kOk);
+  ShowSlot(10);  // shown again after the reset without being laid out
+  DrawPass();
+  const auto after = Read();
+  int differ = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+  EXPECT_EQ(differ, 0);
+  for (int i = 0; i < 6; ++i) {
+    const SpriteBounds& b = Application.sprites[5 + i]->bounds;
+    EXPECT_EQ(b.left, bounds[i].left) << "slot " << 5 + i;
+    EXPECT_EQ(b.top, bounds[i].top) << "slot " << 5 + i;
+    EXPECT_EQ(b.right, bounds[i].right) << "slot " << 5 + i;
+    EXPECT_EQ(b.bottom, bounds[i].bottom) << "slot " << 5 + i;
+  }
+}
+
 TEST_F(HooksTest, DestroyedAndMadeAgainTheSlotsStartEmpty) {
   Build();
   const auto before = Frame();

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs the game in a real X11 window under Xvfb with dat\window.dat, dumps its
-# window after a few seconds, checks the dump and closes the game with Alt+X.
+# window after a few seconds and checks the dump; then goes on to the main menu,
+# dumps it, switches to full screen and back with Alt+Enter twice, dumps it again
+# and compares both dumps; then closes the game with Alt+X.
 # usage: run_smoke.sh <quarvend> <run folder> <frame checker> <scratch folder>
 set -eu
 exe=$(realpath "$1")
@@ -35,9 +37,29 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   if ! kill -0 $pid 2>/dev/null; then echo "smoke: the game ended early"; cat game.log; exit 93; fi
   xwd -silent -id "$win" > frame.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
   "$checker" frame.xwd 800 600 || { kill $pid; exit 95; }
-  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-  sleep 0.3
-  xdotool key --clearmodifiers alt+x
+  press() {
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    sleep 0.3
+    xdotool key --clearmodifiers "$1"
+  }
+  # Out of the way of the buttons, in a window and in full screen alike.
+  xdotool mousemove 0 0
+  # Intro, then title; its fade runs on into the menu for five seconds.
+  press space
+  sleep 1
+  press space
+  sleep 6
+  xwd -silent -id "$win" > menu.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
+  "$checker" menu.xwd 800 600 || { kill $pid; exit 95; }
+  press alt+Return
+  sleep 2
+  press alt+Return
+  sleep 2
+  if ! kill -0 $pid 2>/dev/null; then echo "smoke: the game ended on Alt+Enter"; cat game.log; exit 97; fi
+  xwd -silent -id "$win" > menu_again.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
+  "$checker" menu_again.xwd 800 600 menu.xwd || {
+    echo "smoke: the main menu changed across Alt+Enter twice"; kill $pid; exit 98; }
+  press alt+x
   for i in $(seq 1 100); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.1

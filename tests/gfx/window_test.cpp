@@ -109,6 +109,23 @@ TEST_F(DeviceTest, RefusedCallsSayWhyOnTheDebugOutput) {
   vb->Release();
 }
 
+// A sprite whose set-up failed has no state blocks: the batch asks for block 0 every frame.
+TEST_F(DeviceTest, ARefusalRepeatedEveryFrameIsWrittenOnce) {
+  std::vector<std::string> lines;
+  g_lines = &lines;
+  os::SetDebugSink(Collect);
+  for (int frame = 0; frame < 5; ++frame) {
+    EXPECT_LT(dev->CaptureStateBlock(0), 0);
+    EXPECT_LT(dev->ApplyStateBlock(0), 0);
+  }
+  EXPECT_LT(dev->ApplyStateBlock(12345), 0);
+  os::SetDebugSink(nullptr);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "gfx: CaptureStateBlock with unknown block 0\n");
+  EXPECT_EQ(lines[1], "gfx: ApplyStateBlock with unknown block 0\n");
+  EXPECT_EQ(lines[2], "gfx: ApplyStateBlock with unknown block 12345\n");
+}
+
 }  // namespace
 
 namespace {

@@ -143,3 +143,20 @@ TEST(DebugAndBoxes, SinkCapturesAndBoxSeamReturnsAtOnce) {
   EXPECT_EQ(g_boxText, "Failed.\n\nThis sample will now exit.");
   EXPECT_EQ(g_boxTitle, "Caption");
 }
+
+TEST(DebugAndBoxes, RepeatedLineIsWrittenOncePerSink) {
+  g_debug.clear();
+  os::SetDebugSink([](const char* t) { g_debug += t; });
+  for (int frame = 0; frame < 3; ++frame) {
+    os::DebugOutputOnce("same\n");
+    os::DebugOutputOnce(frame == 1 ? "other\n" : "same\n");
+  }
+  os::DebugOutput("plain ");
+  os::DebugOutput("plain ");
+  EXPECT_EQ(g_debug, "same\nother\nplain plain ");
+  // A listener that comes later hears it too.
+  os::SetDebugSink([](const char* t) { g_debug += t; });
+  os::DebugOutputOnce("same\n");
+  os::SetDebugSink(nullptr);
+  EXPECT_EQ(g_debug, "same\nother\nplain plain same\n");
+}

@@ -778,8 +778,7 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
   for (const LightSlot& slot : state_.lights) {
     if (!slot.enabled) continue;
     if (used >= maxLights) {
-      if (!warnedLights_) Debug("gfx: more than %d lights enabled; the rest are ignored", maxLights);
-      warnedLights_ = true;
+      Debug("gfx: more than %d lights enabled; the rest are ignored", maxLights);
       break;
     }
     const Light& l = slot.light;
@@ -921,7 +920,7 @@ Operand MapArg(std::uint32_t arg, bool alpha) {
 
 // One channel (colour or alpha) of a stage's combiner.
 void SetCombiner(bool alpha, std::uint32_t op, std::uint32_t arg0, std::uint32_t arg1,
-                 std::uint32_t arg2, bool& warned) {
+                 std::uint32_t arg2) {
   const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
   const GLenum src[3] = {alpha ? GLenum(GL_SRC0_ALPHA) : GLenum(GL_SRC0_RGB),
                          alpha ? GLenum(GL_SRC1_ALPHA) : GLenum(GL_SRC1_RGB),
@@ -972,8 +971,7 @@ void SetCombiner(bool alpha, std::uint32_t op, std::uint32_t arg0, std::uint32_t
       mode = GL_INTERPOLATE;
       break;
     default:
-      if (!warned) Debug("gfx: texture op %u is drawn as modulate", op);
-      warned = true;
+      Debug("gfx: texture op %u is drawn as modulate", op);
       break;
   }
   glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
@@ -983,8 +981,6 @@ void SetCombiner(bool alpha, std::uint32_t op, std::uint32_t arg0, std::uint32_t
   }
   glTexEnvf(GL_TEXTURE_ENV, scale, s);
 }
-
-bool g_warnedOp = false;
 
 }  // namespace
 
@@ -1076,9 +1072,9 @@ void GLDevice::ApplyStages(bool program) {
       select(u);
       if (cu.colorOp == 0) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
       SetCombiner(false, T(StageState::ColorOp), T(StageState::ColorArg0),
-                  T(StageState::ColorArg1), T(StageState::ColorArg2), g_warnedOp);
+                  T(StageState::ColorArg1), T(StageState::ColorArg2));
       SetCombiner(true, T(StageState::AlphaOp), T(StageState::AlphaArg0),
-                  T(StageState::AlphaArg1), T(StageState::AlphaArg2), g_warnedOp);
+                  T(StageState::AlphaArg1), T(StageState::AlphaArg2));
       float f[4];
       ArgbToFloats(factor, f);
       glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);

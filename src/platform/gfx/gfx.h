@@ -11,6 +11,8 @@
 // device loss modelled (full screen minimised: lost; restored: not reset) plus a test switch;
 // a back buffer that is always an off-screen framebuffer presented by a scaled,
 // aspect-keeping blit; counters and a back-buffer read-back for tests and benchmarks.
+// A refused call says why in one debug line, written once per distinct line however often
+// the call is repeated.
 //
 // Does not: change display modes (full screen is a desktop-size full-screen window), offer
 // pixel shaders, volume or cube textures, or patches. System and Device are abstract so the

@@ -536,7 +536,6 @@ class GLDevice final : public Device {
   std::uint32_t layoutFvf_ = 0xFFFFFFFFu;
   VertexLayout fvfLayout_;
   bool fvfLayoutValid_ = false;
-  bool warnedLights_ = false;
   Counters counters_;
 };
 

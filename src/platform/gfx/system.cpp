@@ -24,7 +24,8 @@ void Debug(const char* format, ...) {
     line[len] = '\n';
     line[len + 1] = 0;
   }
-  os::DebugOutput(line);
+  // A refused call is usually made again every frame: its line is written once.
+  os::DebugOutputOnce(line);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_set>
 
 #include "platform/os/os.h"
 
@@ -7,6 +9,9 @@ namespace os {
 namespace {
 
 DebugSink g_sink = nullptr;
+std::unordered_set<std::string> g_written;
+// Beyond this many distinct texts the memory starts again, so it never grows without end.
+constexpr std::size_t WrittenLimit = 4096;
 
 void StandardErrorSink(const char* text) {
   static const bool enabled = std::getenv("QUARVEND_DEBUG") != nullptr;
@@ -26,7 +31,17 @@ void DebugOutput(const char* text) {
   }
 }
 
-void SetDebugSink(DebugSink sink) { g_sink = sink; }
+void SetDebugSink(DebugSink sink) {
+  g_sink = sink;
+  g_written.clear();
+}
+
+void DebugOutputOnce(const char* text) {
+  if (text == nullptr) return;
+  if (g_written.size() >= WrittenLimit) g_written.clear();
+  if (!g_written.insert(text).second) return;
+  DebugOutput(text);
+}
 
 // ---- Random generator ----
 

@@ -385,6 +385,9 @@ void DebugOutput(const char* text);
 using DebugSink = void (*)(const char* text);
 // Null restores the default sink.
 void SetDebugSink(DebugSink sink);
+// As DebugOutput, but a text already written to the current sink is not written again,
+// so a fault met every frame gives one line. A new sink hears every text afresh.
+void DebugOutputOnce(const char* text);
 
 // The runtime's generator: seed = seed * 214013 + 2531011; result (seed >> 16) & 0x7FFF.
 void SeedRandom(std::uint32_t seed);

@@ -88,6 +88,9 @@ class AppFramework {
   os::Result FallBackToWindow();
   os::Result ChooseDevice();
   os::Result ShowError(os::Result code, ErrorKind kind);
+  // One error box "<file> <problem>" for a file the program cannot run without, then the
+  // main window is closed as after a fatal error; returns AppErrorLoadMedia.
+  os::Result ShowFileError(const char* file, const char* problem);
 
   // The current adapter, device and mode records.
   AdapterRecord& CurrentAdapterRecord() { return adapters[currentAdapter]; }

@@ -1,6 +1,8 @@
 #include "app/errors.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/app_framework.h"
 #include "platform/os/os.h"
@@ -82,4 +84,13 @@ os::Result AppFramework::ShowError(os::Result code, ErrorKind kind) {
     os::ShowMessageBox(text, title, os::MessageBoxWarning);
   }
   return code;
+}
+
+os::Result AppFramework::ShowFileError(const char* file, const char* problem) {
+  char text[ErrorTextSize];
+  // Named as the player finds it on disk.
+  std::snprintf(text, sizeof text, "%s %s", os::ToHostPath(file).c_str(), problem);
+  os::ShowMessageBox(text, caption != nullptr ? caption : "", os::MessageBoxError);
+  if (mainWindow != nullptr) os::SendMessage(mainWindow, os::WM_CLOSE, 0, 0);
+  return AppErrorLoadMedia;
 }

@@ -80,6 +80,23 @@ GameApp::GameApp() {
   loadGo = 0;
 }
 
+os::Result GameApp::CheckLanguageText() {
+  switch (LastTextFileState) {
+    case TextFileLoaded: return 0;
+    case TextFileMissing: return ShowFileError(CurrentTextFileName(), "is missing");
+    default: return ShowFileError(CurrentTextFileName(), "is not a language file");
+  }
+}
+
+os::Result GameApp::CheckFonts() {
+  for (const BitmapFont* font : fonts) {
+    if (font->atlas != nullptr) continue;
+    return ShowFileError(font->fileName,
+                         FileExists(font->fileName) ? "is not a readable picture" : "is missing");
+  }
+  return 0;
+}
+
 os::Result GameApp::OnStartup() {
   os::SeedRandom(os::MillisecondsNow());
   for (SceneObject& object : sceneObjects) object.inUse = 0;

@@ -36,6 +36,12 @@ class GameApp : public AppFramework {
   os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                             os::LParam lParam) override;
 
+  // The files the game cannot be used without: the language text read at construction and
+  // the three font pictures loaded with the device. A fault gives one error box naming the
+  // file (ShowFileError) and a failure.
+  os::Result CheckLanguageText();
+  os::Result CheckFonts();
+
   // Window messages, cursor and picking.
   void TrackMouse();
   void SelectCursor(std::int32_t index);

@@ -15,6 +15,7 @@ std::int32_t UsedTextIdCount = 0;
 char GlobalTextArrayA[2][32];
 char GlobalTextArrayB[5][32];
 std::int32_t GlobalTextOverruns = 0;
+TextFileState LastTextFileState = TextFileLoaded;
 
 namespace {
 
@@ -44,9 +45,11 @@ char* CopyTextInto(char* result, TextId id) {
 }
 
 // Reads the whole file into TextBuffer, zero-terminated. Files longer than the
-// buffer are cut. Returns the number of bytes read; 0 when it cannot be opened.
-std::uint32_t ReadIntoTextBuffer(const char* fileName) {
+// buffer are cut. Returns the number of bytes read; 0 also when it cannot be opened,
+// which `opened` tells apart.
+std::uint32_t ReadIntoTextBuffer(const char* fileName, bool* opened) {
   os::File* file = os::OpenForRead(fileName);
+  *opened = file != nullptr;
   if (file == nullptr) return 0;
   std::int64_t size = os::FileSize(file);
   std::uint32_t wanted = 0;
@@ -60,6 +63,8 @@ std::uint32_t ReadIntoTextBuffer(const char* fileName) {
 }
 
 }  // namespace
+
+const char* CurrentTextFileName() { return CurrentLanguageFile; }
 
 void ClearTextResources() {
   std::memset(TextBuffer, 0, sizeof TextBuffer);
@@ -111,7 +116,12 @@ void LoadTextResourceAs(LanguageId language, const char* fileName) {
 }
 
 void ParseTextResource(const char* fileName) {
-  if (ReadIntoTextBuffer(fileName) == 0) return;
+  bool opened = false;
+  LastTextFileState = TextFileNoTexts;
+  if (ReadIntoTextBuffer(fileName, &opened) == 0) {
+    if (!opened) LastTextFileState = TextFileMissing;
+    return;
+  }
   const char* t = TextBuffer;
 
   char report[320];
@@ -170,6 +180,7 @@ void ParseTextResource(const char* fileName) {
     ++TextCount;
     ++taken;
   }
+  if (taken > 0) LastTextFileState = TextFileLoaded;
 
   os::DebugOutput("Loading Text Resource - Complete.\n");
   std::snprintf(report, sizeof report, "Resource Strings Loaded : %d\n\n", TextCount);

@@ -35,6 +35,16 @@ extern char GlobalTextArrayA[2][32];  // texts 384, 385
 extern char GlobalTextArrayB[5][32];  // texts 386..390
 extern std::int32_t GlobalTextOverruns;
 
+// What the last ParseTextResource found in its file.
+enum TextFileState : std::int32_t {
+  TextFileLoaded = 0,   // at least one text taken
+  TextFileMissing = 1,  // the file does not open
+  TextFileNoTexts = 2,  // it opens but gives no quoted text
+};
+extern TextFileState LastTextFileState;
+// The language file named by the last load (the name its report shows).
+const char* CurrentTextFileName();
+
 void ClearTextResources();
 LanguageId ReadLanguageChoice();
 void LoadLanguageText(LanguageId language);

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app_framework.h"
 #include "app/errors.h"
+#include "app/game_app.h"
+#include "app/text_table.h"
+#include "overlay/bitmap_font.h"
 #include "platform/os/os.h"
 
 namespace {
@@ -129,6 +135,55 @@ TEST_F(ErrorsTest, FatalErrorClosesTheMainWindowBeforeReturning) {
   EXPECT_EQ(Events, (std::vector<std::string>{"box"}));
   app_.mainWindow = nullptr;
   os::DestroyWindow(window);
+}
+
+// The game cannot be used without its texts or fonts: one box naming the file and what is
+// wrong, then the window is closed.
+TEST_F(ErrorsTest, LanguageFileOrFontPictureFaultGivesOneBoxNamingTheFile) {
+  const TextFileState keptState = LastTextFileState;
+  const char* const keptCaption = Application.caption;
+  Application.caption = "Quarvend";
+  std::ofstream("no_texts.txt") << "SID0 no quotes\r\n";
+  const struct {
+    const char* file;
+    const char* box;
+  } texts[] = {{"not_here.txt", "not_here.txt is missing"},
+               {"no_texts.txt", "no_texts.txt is not a language file"}};
+  for (const auto& c : texts) {
+    Boxes.clear();
+    LoadTextResourceAs(LanguageEnglish, c.file);
+    EXPECT_TRUE(os::Failed(Application.CheckLanguageText())) << c.file;
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].text, c.box);
+    EXPECT_EQ(Boxes[0].title, "Quarvend");
+    EXPECT_EQ(Boxes[0].icon, os::MessageBoxError);
+  }
+  std::remove("no_texts.txt");
+  LastTextFileState = keptState;
+
+  // No font has its atlas here; the first one is named, and the window is closed after.
+  os::Window* window =
+      os::CreateMainWindow("Quarvend", os::WS_CAPTION, 320, 240, RecordingProc, 101);
+  Application.mainWindow = window;
+  std::snprintf(Application.fonts[FontLarge]->fileName, FontFileNameSize, "%s",
+                "interface\\Font1E.tga");
+  Events.clear();
+  Boxes.clear();
+  EXPECT_TRUE(os::Failed(Application.CheckFonts()));
+  std::filesystem::create_directories("interface");
+  std::ofstream("interface/Font1E.tga") << "not a picture";
+  EXPECT_TRUE(os::Failed(Application.CheckFonts()));
+  std::filesystem::remove_all("interface");
+  Application.fonts[FontLarge]->fileName[0] = '\0';
+  Application.mainWindow = nullptr;
+  Application.caption = keptCaption;
+  if (window != nullptr) {
+    os::DestroyWindow(window);
+    EXPECT_EQ(Events, (std::vector<std::string>{"box", "close", "box", "close"}));
+  }
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].text, "interface/Font1E.tga is missing");
+  EXPECT_EQ(Boxes[1].text, "interface/Font1E.tga is not a readable picture");
 }
 
 TEST_F(ErrorsTest, FatalErrorWithoutAWindowOnlyShowsTheBox) {

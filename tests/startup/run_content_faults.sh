@@ -1,0 +1,71 @@
+#!/bin/sh
+# Starts the game on copies of the run folder with one content file missing or damaged.
+# Without the language text or a font picture it must show one error box naming the file
+# (headless, the box's text goes to standard error) and end with a non-zero code; with
+# another picture missing it must keep running.
+# usage: run_content_faults.sh <quarvend> <run folder> <scratch folder>
+set -eu
+exe=$(realpath "$1")
+game=$(realpath "$2")
+work=$3
+title="Vendrasco: Quarvend"
+failures=0
+
+fresh() {
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp -R "$game"/. "$work"/
+  mkdir -p "$work/dat"
+  : > "$work/dat/window.dat"
+}
+
+# case name, then the one box line expected; the folder is prepared by the caller.
+expect_box() {
+  name=$1 line=$2
+  code=0
+  (cd "$work" && timeout 30 "$exe" > out.log 2> err.log) || code=$?
+  boxes=$(grep -c "^$title: " "$work/err.log" || true)
+  if [ "$code" -eq 0 ] || [ "$code" -eq 124 ]; then
+    echo "FAIL $name: exit code $code"; failures=$((failures + 1))
+  elif [ "$boxes" -ne 1 ] || ! grep -qxF "$title: $line" "$work/err.log"; then
+    echo "FAIL $name: expected one box \"$line\", got:"; cat "$work/err.log"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name: exit code $code, \"$line\""
+  fi
+}
+
+fresh; rm "$work/english.txt"
+expect_box "language file missing" "english.txt is missing"
+
+fresh; printf 'SID0 no quotes at all\r\n' > "$work/english.txt"
+expect_box "language file without texts" "english.txt is not a language file"
+
+fresh; printf 'german.txt\r\n' > "$work/lang.txt"; : > "$work/german.txt"
+expect_box "language named by lang.txt empty" "german.txt is not a language file"
+
+fresh; rm "$work/interface/Font1E.tga"
+expect_box "large font missing" "interface/Font1E.tga is missing"
+
+fresh; printf 'not a picture' > "$work/interface/Font1G.tga"
+expect_box "small font damaged" "interface/Font1G.tga is not a readable picture"
+
+# Any other missing picture keeps the behaviour of its loader: the game runs on.
+fresh; rm "$work/textures/blocktex.jpg" "$work/interface/title.jpg"
+(cd "$work" && exec "$exe" > out.log 2> err.log) &
+pid=$!
+sleep 3
+if kill -0 $pid 2>/dev/null; then
+  kill $pid; wait $pid || true
+  if grep -q "^$title: " "$work/err.log"; then
+    echo "FAIL other picture missing: a box was shown"; cat "$work/err.log"
+    failures=$((failures + 1))
+  else
+    echo "ok   other picture missing: still running"
+  fi
+else
+  echo "FAIL other picture missing: the game ended"; cat "$work/err.log"
+  failures=$((failures + 1))
+fi
+
+exit $failures

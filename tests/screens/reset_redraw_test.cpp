@@ -138,10 +138,17 @@ class ResetRedrawTest : public ::testing::Test {
     EXPECT_EQ(Application.device->ReadBackBuffer(&px, &w, &h), gfx::kOk);
     return px;
   }
-  static int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    if (a.size() != b.size()) return -1;
+  // Pixels that differ, outside the rectangle given (the software cursor's).
+  static int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                       SpriteBounds skip = {0, 0, 0, 0}) {
+    if (a.size() != b.size() || a.size() != 800u * 600u) return -1;
     int n = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) {
+        if (skip.left <= x && x < skip.right && skip.top <= y && y < skip.bottom) continue;
+        const std::size_t i = static_cast<std::size_t>(y) * 800 + x;
+        n += a[i] != b[i];
+      }
     return n;
   }
   static void AltEnter() {
@@ -158,8 +165,10 @@ class ResetRedrawTest : public ::testing::Test {
     // Activated in full screen: the next frame redraws the visible slots once.
     os::SendMessage(Application.mainWindow, os::WM_ACTIVATE, os::WA_ACTIVE, 0);
     ASSERT_EQ(ReactivatedFlag, 1);
-    Frame();  // in full screen, with the software cursor
+    const std::vector<std::uint32_t> fullScreen = Frame();
     ASSERT_EQ(ReactivatedFlag, 0);
+    const Sprite* cursor = Application.cursorSprites[Application.currentCursor];
+    EXPECT_EQ(Differing(before, fullScreen, cursor->bounds), 0) << "in full screen";
     AltEnter();
     ASSERT_EQ(Application.windowed, 1);
     EXPECT_EQ(Differing(before, Frame()), 0) << "after Alt+Enter twice";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -154,6 +155,43 @@ inline float Peak(const std::vector<float>& s) {
   float p = 0.0f;
   for (float v : s) p = std::fmax(p, std::fabs(v));
   return p;
+}
+
+// Energy of one channel of interleaved samples between two frequencies, from a
+// Blackman-Harris windowed FFT of the largest power-of-two span in the middle.
+inline double BandEnergy(const std::vector<float>& s, std::size_t stride, double rate, double fromHz, double toHz) {
+  std::size_t n = 1;
+  while (n * 2 <= s.size() / stride) n *= 2;
+  const std::size_t first = (s.size() / stride - n) / 2;
+  std::vector<std::complex<double>> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = 2.0 * M_PI * double(i) / double(n - 1);
+    const double w = 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+    x[i] = w * s[(first + i) * stride];
+  }
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(len));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1.0;
+      for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
+        const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
+        x[i + k] = u + v;
+        x[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  double sum = 0.0;
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const double hz = double(k) * rate / double(n);
+    if (hz >= fromHz && hz < toHz) sum += std::norm(x[k]);
+  }
+  return sum;
 }
 
 inline bool WriteFile(const std::string& path, const Bytes& bytes) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/gfxx/xfile.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/music/midi_reader.h"
+#include "platform/music/music.h"
 #include "platform/music/wav_reader.h"
 
 namespace fs = std::filesystem;
@@ -558,8 +560,8 @@ struct SoundExpect {
 const SoundExpect kSounds[] = {
     {"wav\\bleep.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\backg.wav", 6.0, 8.5, 0.15f, 0.6f},
     {"wav\\boing.wav", 0.4, 0.8, 0.3f, 0.9f},  {"wav\\crash.wav", 1.0, 2.0, 0.5f, 1.0f},
-    {"wav\\tdown.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\thrust.wav", 0.2, 0.5, 0.15f, 0.35f},
-    {"wav\\thrustb.wav", 0.3, 0.5, 0.15f, 0.35f},
+    {"wav\\tdown.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\thrust.wav", 0.85, 1.2, 0.4f, 0.95f},
+    {"wav\\thrustb.wav", 0.85, 1.2, 0.4f, 0.95f},
 };
 
 TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
@@ -592,6 +594,122 @@ TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
   float step = pcm.samples.front() - pcm.samples.back();
   float typical = std::fabs(pcm.samples[1] - pcm.samples[0]);
   EXPECT_LE(std::fabs(step), typical * 2 + 0.002f);
+}
+
+// The game's mix, rendered: every sound on one path at full volume, the hum looped
+// as the primary segment, effects as secondaries.
+class GameMix {
+ public:
+  static constexpr std::uint32_t kRate = 48000;
+  GameMix() {
+    music::CreatePerformance(&perf_);
+    music::CreateLoader(&loader_);
+    const music::AudioConfig config{music::OutputMode::Manual, kRate};
+    perf_->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
+    perf_->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path_);
+    loader_->SetSearchDirectory(RunFolder().c_str(), false);
+  }
+  ~GameMix() {
+    perf_->CloseDown();
+    for (music::Segment* s : segments_) s->Release();
+    path_->Release();
+    loader_->Release();
+    perf_->Release();
+  }
+  music::Segment* Load(const char* name) {
+    music::Segment* s = nullptr;
+    EXPECT_EQ(loader_->LoadObjectFromFile(name, &s), music::kOk) << name;
+    if (!s) return nullptr;
+    s->Download(path_);
+    segments_.push_back(s);
+    return s;
+  }
+  void Loop(music::Segment* s) {
+    s->SetRepeats(music::RepeatInfinite);
+    perf_->PlaySegmentEx(s, music::PlayDefault, 0, path_);
+  }
+  void Play(music::Segment* s) { perf_->PlaySegmentEx(s, music::PlaySecondary, 0, path_); }
+  // Appends the next frames of the left side.
+  void Render(double seconds, std::vector<float>* left) {
+    std::vector<float> out(2 * static_cast<size_t>(std::lround(seconds * kRate)));
+    perf_->Render(out.data(), static_cast<std::uint32_t>(out.size() / 2));
+    music::Notification n;
+    while (perf_->GetNotification(&n) == music::kOk)
+      if (n.segment) n.segment->Release();
+    for (size_t i = 0; i < out.size(); i += 2) left->push_back(out[i]);
+  }
+
+ private:
+  music::Performance* perf_ = nullptr;
+  music::Loader* loader_ = nullptr;
+  music::AudioPath* path_ = nullptr;
+  std::vector<music::Segment*> segments_;
+};
+
+double RmsOf(const std::vector<float>& s, double from, double to) {
+  const size_t a = static_cast<size_t>(from * GameMix::kRate), b = static_cast<size_t>(to * GameMix::kRate);
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+  return std::sqrt(sum / double(b - a));
+}
+
+TEST(ContentSounds, BurnsCarryOverTheHumAndAHeldKeyBurnsWithoutAGap) {
+  for (const char* name : {"wav\\thrust.wav", "wav\\thrustb.wav"}) {
+    SCOPED_TRACE(name);
+    // One key-down over the hum: the mix rises by 6 dB and more while the burn lasts.
+    std::vector<float> hum, burn;
+    {
+      GameMix mix;
+      mix.Loop(mix.Load("wav\\backg.wav"));
+      mix.Render(1.0, &hum);
+    }
+    {
+      GameMix mix;
+      music::Segment* engine = mix.Load(name);
+      mix.Loop(mix.Load("wav\\backg.wav"));
+      mix.Play(engine);
+      mix.Render(1.0, &burn);
+    }
+    const double humLevel = RmsOf(hum, 0.05, 0.7);
+    ASSERT_GT(humLevel, 0.05);
+    EXPECT_GE(20 * std::log10(RmsOf(burn, 0.05, 0.7) / humLevel), 6.0);
+
+    // A held key: the desktop's first repeat after its delay, then 25 a second, the
+    // burn restarted at each. Alone, so that a gap would show: no 20 ms stretch falls
+    // 6 dB below the single burn until the key is let go.
+    for (const double delay : {0.5, 0.66, 0.7}) {
+      SCOPED_TRACE(delay);
+      GameMix mix;
+      music::Segment* engine = mix.Load(name);
+      std::vector<float> held;
+      mix.Play(engine);
+      mix.Render(delay, &held);
+      while (held.size() < 2 * GameMix::kRate) {
+        mix.Play(engine);
+        mix.Render(0.04, &held);
+      }
+      const double single = RmsOf(burn, 0.05, 0.7) * 0.5;  // burn less the hum's share, with margin
+      for (double t = 0.02; t + 0.02 <= 2.0; t += 0.02) ASSERT_GE(RmsOf(held, t, t + 0.02), single) << "at " << t;
+    }
+
+    // Each burn rises from rest and falls back to it, so a restart cannot click.
+    Bytes file = Read(name);
+    music::PcmData pcm;
+    std::string why;
+    ASSERT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why));
+    const std::vector<float>& s = pcm.samples;
+    const double full = std::sqrt(std::inner_product(s.begin(), s.end(), s.begin(), 0.0) / double(s.size()));
+    EXPECT_LE(std::fabs(s.front()), 0.002f);
+    EXPECT_LE(std::fabs(s.back()), 0.002f);
+    const size_t twoMs = pcm.rate / 500;
+    double rise = 0, fall = 0;
+    for (size_t i = 0; i < twoMs; ++i) {
+      rise += double(s[i]) * s[i];
+      fall += double(s[s.size() - 1 - i]) * s[s.size() - 1 - i];
+    }
+    EXPECT_LE(std::sqrt(rise / double(twoMs)), 0.1 * full);
+    EXPECT_LE(std::sqrt(fall / double(twoMs)), 0.1 * full);
+  }
 }
 
 TEST(ContentSounds, TunesAreGeneralMidiAtOneHundredBeatsPerMinute) {

@@ -18,9 +18,10 @@ struct Fonts {
 Mask FitText(Face& face, const std::string& utf8, int boxW, int boxH, float minSquash = 0.72f);
 
 enum class Align { Left, Centre };
-// Bold caption with a dark outline on a transparent picture of exactly w x h.
+// Bold caption with a dark outline on a transparent picture of exactly w x h; the ink,
+// outline included, keeps clear of the top and bottom margins.
 Image Caption(Face& face, const std::string& utf8, int w, int h, Align align, Color top,
-              Color bottom);
+              Color bottom, int marginTop = 1, int marginBottom = 1);
 
 void WritePictures(Output& out, const Fonts& fonts);
 

@@ -759,7 +759,10 @@ std::map<std::string, Bytes> Tree(const std::string& root) {
 TEST(ContentRunFolder, HoldsWhatANormalRunNeedsAndNoCheatMarkers) {
   EXPECT_TRUE(fs::is_directory(HostPath("saves")));
   EXPECT_FALSE(fs::exists(HostPath("saves\\quarvend.opt")));
-  for (const char* marker : {"dat\\level2.dat", "dat\\window.dat", "dat\\debug.dat", "dat\\dev.dat", "dat\\wincurs.dat"})
+  // The pointer marker ships, empty, so that a windowed run shows the mouse.
+  ASSERT_TRUE(fs::is_regular_file(HostPath("dat\\wincurs.dat")));
+  EXPECT_EQ(fs::file_size(HostPath("dat\\wincurs.dat")), 0u);
+  for (const char* marker : {"dat\\level2.dat", "dat\\window.dat", "dat\\debug.dat", "dat\\dev.dat"})
     EXPECT_FALSE(fs::exists(HostPath(marker))) << marker;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <set>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/text_table.h"
+#include "art.h"
 #include "fonts.h"
 #include "media/mesh_object.h"
 #include "media/picture_loaders.h"
@@ -302,6 +304,97 @@ TEST(ContentPictures, LookAndFrameSeriesAreDistinct) {
   }
 }
 
+// Rows [first, last] that carry ink (alpha 8 and more), or {h, -1} for none.
+std::pair<int, int> InkRows(const Texels& t) {
+  int first = t.h, last = -1;
+  for (int y = 0; y < t.h; ++y)
+    for (int x = 0; x < t.w; ++x)
+      if (t.Alpha(x, y) >= 8) {
+        first = std::min(first, y);
+        last = std::max(last, y);
+      }
+  return {first, last};
+}
+
+TEST(ContentPictures, RankNamesRiseWithEachLanding) {
+  // Seniority of the words a rank name may hold; unknown words rank nothing.
+  const std::map<std::string, int> seniority = {{"CADET", 1},     {"JUNIOR", 2},    {"SENIOR", 3},
+                                                {"LIEUTENANT", 4}, {"CAPTAIN", 5},   {"COMMANDER", 6},
+                                                {"MISSION", 7},    {"ADMIRAL", 8}};
+  auto rankOf = [&](const std::string& name) {
+    int best = 0;
+    std::string word;
+    for (char c : name + " ") {
+      if (c != ' ') {
+        word += c;
+        continue;
+      }
+      if (seniority.count(word)) best = std::max(best, seniority.at(word));
+      word.clear();
+    }
+    return best;
+  };
+  // Level 0 shows rank7, level 6 rank1.
+  int previous = 0;
+  for (int level = 0; level <= 6; ++level) {
+    const std::string picture = "rank" + std::to_string(7 - level);
+    const auto it = std::find_if(cg::Captions().begin(), cg::Captions().end(),
+                                 [&](const cg::CaptionSpec& c) { return picture == c.name; });
+    ASSERT_NE(it, cg::Captions().end()) << picture;
+    SCOPED_TRACE(it->text);
+    EXPECT_GT(rankOf(it->text), previous) << "level " << level << " is no promotion";
+    previous = rankOf(it->text);
+  }
+}
+
+TEST(ContentPictures, CaptionsKeepAMarginAndThePanelsPicturesDoNotTouch) {
+  for (const cg::CaptionSpec& c : cg::Captions()) {
+    SCOPED_TRACE(c.name);
+    const Texels t = LoadTga(std::string("textures\\") + c.name + ".tga");
+    const auto [first, last] = InkRows(t);
+    EXPECT_GE(first, 1);
+    EXPECT_LE(last, t.h - 2);
+    EXPECT_GE(last - first, t.h / 3) << "the text is not shrunk to nothing";
+  }
+  // The panel's pictures where the game screen places them, top to bottom: each
+  // picture's ink ends at least two rows above the next one's.
+  const struct {
+    const char* name;
+    int y;
+  } panel[] = {{"altitude", 174}, {"fuel", 194}, {"velocity", 214}, {"landed", 244}, {"rank", 264},
+               {"rank1", 279},    {"rank2", 279}, {"rank3", 279},    {"rank4", 279}, {"rank5", 279},
+               {"rank6", 279},    {"rank7", 279}};
+  for (size_t i = 0; i + 1 < std::size(panel); ++i) {
+    const int above = panel[i].y + InkRows(LoadTga(std::string("textures\\") + panel[i].name + ".tga")).second;
+    for (size_t j = i + 1; j < std::size(panel); ++j) {
+      if (panel[j].y == panel[i].y) continue;  // the rank pictures take turns in one place
+      SCOPED_TRACE(std::string(panel[i].name) + " over " + panel[j].name);
+      const int below = panel[j].y + InkRows(LoadTga(std::string("textures\\") + panel[j].name + ".tga")).first;
+      EXPECT_GE(below - above - 1, 2);
+    }
+  }
+}
+
+TEST(ContentPictures, TwoPeopleNinePixelsApartReadAsTwo) {
+  // The station's left tower holds people at 2 and 11 px, each in any waving frame.
+  for (int a = 1; a <= 3; ++a)
+    for (int b = 1; b <= 3; ++b) {
+      SCOPED_TRACE(std::to_string(a) + " beside " + std::to_string(b));
+      const Texels left = LoadTga("textures\\many" + std::to_string(a) + ".tga");
+      const Texels right = LoadTga("textures\\many" + std::to_string(b) + ".tga");
+      auto inked = [](const Texels& t, int x) {
+        if (x < 0 || x >= t.w) return false;
+        for (int y = 0; y < t.h; ++y)
+          if (t.Alpha(x, y) >= 8) return true;
+        return false;
+      };
+      int clear = 0;
+      for (int x = 2 + 8; x < 11 + 8; ++x)  // between the two pictures' centres
+        if (!inked(left, x - 2) && !inked(right, x - 11)) ++clear;
+      EXPECT_GE(clear, 1);
+    }
+}
+
 // ------------------------------------------------------------------ fonts
 
 TEST(ContentFonts, GlyphsStayInsideTheirCellsAndAdvances) {
@@ -349,6 +442,36 @@ TEST(ContentFonts, GlyphsStayInsideTheirCellsAndAdvances) {
     EXPECT_TRUE(alphas.count(0) && alphas.count(255));
     EXPECT_GT(alphas.size(), 100u) << "glyph edges are anti-aliased";
   }
+}
+
+TEST(ContentFonts, NarrowOneStandsAsTallAsTheOtherDigitsWithinItsAdvance) {
+  const cg::AtlasLayout L = cg::LayoutOf(cg::AtlasFont::Medium);
+  const Texels t = LoadTga("interface\\Font1F.tga");
+  struct Ink {
+    int top = 99, bottom = -1, right = -1, widest = 0;
+  };
+  auto ink = [&](unsigned char code) {
+    Ink k;
+    const int cx = (code % 20) * L.cellW, cy = (code / 20) * L.cellH;
+    for (int y = 0; y < L.cellH; ++y) {
+      int solid = 0;
+      for (int x = 0; x < L.cellW; ++x) {
+        if (t.Alpha(cx + x, cy + y) >= 8) {
+          k.top = std::min(k.top, y);
+          k.bottom = std::max(k.bottom, y);
+          k.right = std::max(k.right, x);
+        }
+        if (t.Alpha(cx + x, cy + y) >= 160) ++solid;
+      }
+      if (y == L.baseline - 6) k.widest = solid;  // the stem, half way up
+    }
+    return k;
+  };
+  const Ink one = ink('1'), zero = ink('0');
+  EXPECT_NEAR(one.top, zero.top, 1);  // the round 0 overshoots by a row
+  EXPECT_NEAR(one.bottom, zero.bottom, 1);
+  EXPECT_LE(one.right, cg::Advance(cg::AtlasFont::Medium, '1') - 2) << "its advance's last column stays clear";
+  EXPECT_GE(one.widest, 2) << "a stem as strong as the other digits'";
 }
 
 // ------------------------------------------------------------------ texts

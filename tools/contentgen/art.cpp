@@ -626,6 +626,34 @@ float Hash01(int x, int y, std::uint32_t seed) {
 // Block tiles: the letters the intro's row spells, the emblem, and spare tiles.
 const char* const kTiles[16] = {"S", "P", "A", "C", "E", "G", "M", "*", "", "Q", "V", "N", "D", "R", "O", "L"};
 
+// The panel's captions sit high in their pictures and the rank names low in theirs:
+// the rank picture starts 15 rows below the RANK caption, over its last five rows.
+// Ranks rise from rank7 (no landing yet) to rank1 (all six).
+const std::vector<CaptionSpec>& Captions() {
+  static const std::vector<CaptionSpec> kCaps = {
+      {"altitude", "ALTITUDE", 135, 20, Align::Left, 1, 4},
+      {"fuel", "FUEL", 71, 20, Align::Left, 1, 4},
+      {"velocity", "VELOCITY", 130, 20, Align::Left, 1, 4},
+      {"landed", "LANDINGS", 110, 20, Align::Left, 1, 4},
+      {"rank", "RANK", 80, 20, Align::Left, 1, 4},
+      {"rank1", "MISSION COMMANDER", 250, 20, Align::Left, 3, 1},
+      {"rank2", "COMMANDER", 140, 20, Align::Left, 3, 1},
+      {"rank3", "CAPTAIN", 155, 20, Align::Left, 3, 1},
+      {"rank4", "LIEUTENANT", 207, 20, Align::Left, 3, 1},
+      {"rank5", "SENIOR PILOT", 185, 20, Align::Left, 3, 1},
+      {"rank6", "JUNIOR PILOT", 170, 20, Align::Left, 3, 1},
+      {"rank7", "CADET PILOT", 177, 20, Align::Left, 3, 1},
+      {"success", "MISSION SUCCESSFUL", 385, 20, Align::Centre},
+      {"promote", "YOU HAVE BEEN PROMOTED TO", 390, 20, Align::Centre},
+      {"congrats", "CONGRATULATIONS - ALL CREW RESCUED", 450, 20, Align::Centre},
+      {"failure", "MISSION FAILED", 375, 20, Align::Centre},
+      {"nextm", "PRESS SPACE FOR\nTHE NEXT MISSION", 314, 33, Align::Centre},
+      {"docking", "DOCKING", 120, 50, Align::Centre},
+      {"evac", "EVACUATION", 170, 50, Align::Centre},
+  };
+  return kCaps;
+}
+
 void WritePictures(Output& out, const Fonts& f) {
   Face& bold = *f.bold;
   Face& cond = *f.condensed;
@@ -661,38 +689,7 @@ void WritePictures(Output& out, const Fonts& f) {
   for (int i = 1; i <= 5; ++i) out.WriteTga("textures\\aster" + std::to_string(i) + ".tga", Asteroid(i - 1));
   out.WriteTga("textures\\black.tga", Image(32, 32, Rgb(0, 0, 0)));
 
-  struct Cap {
-    const char* name;
-    const char* text;
-    int w, h;
-    Align align;
-    int marginTop = 1, marginBottom = 1;
-  };
-  // The panel's captions sit high in their pictures and the rank names low in theirs:
-  // the rank picture starts 15 rows below the RANK caption, over its last five rows.
-  // Ranks rise from rank7 (no landing yet) to rank1 (all six).
-  static const Cap kCaps[] = {
-      {"altitude", "ALTITUDE", 135, 20, Align::Left, 1, 4},
-      {"fuel", "FUEL", 71, 20, Align::Left, 1, 4},
-      {"velocity", "VELOCITY", 130, 20, Align::Left, 1, 4},
-      {"landed", "LANDINGS", 110, 20, Align::Left, 1, 4},
-      {"rank", "RANK", 80, 20, Align::Left, 1, 4},
-      {"rank1", "MISSION COMMANDER", 250, 20, Align::Left, 3, 1},
-      {"rank2", "COMMANDER", 140, 20, Align::Left, 3, 1},
-      {"rank3", "CAPTAIN", 155, 20, Align::Left, 3, 1},
-      {"rank4", "LIEUTENANT", 207, 20, Align::Left, 3, 1},
-      {"rank5", "SENIOR PILOT", 185, 20, Align::Left, 3, 1},
-      {"rank6", "JUNIOR PILOT", 170, 20, Align::Left, 3, 1},
-      {"rank7", "CADET PILOT", 177, 20, Align::Left, 3, 1},
-      {"success", "MISSION SUCCESSFUL", 385, 20, Align::Centre},
-      {"promote", "YOU HAVE BEEN PROMOTED TO", 390, 20, Align::Centre},
-      {"congrats", "CONGRATULATIONS - ALL CREW RESCUED", 450, 20, Align::Centre},
-      {"failure", "MISSION FAILED", 375, 20, Align::Centre},
-      {"nextm", "PRESS SPACE FOR\nTHE NEXT MISSION", 314, 33, Align::Centre},
-      {"docking", "DOCKING", 120, 50, Align::Centre},
-      {"evac", "EVACUATION", 170, 50, Align::Centre},
-  };
-  for (const Cap& c : kCaps) {
+  for (const CaptionSpec& c : Captions()) {
     Face& face = (c.h >= 50) ? bold : cond;
     out.WriteTga(std::string("textures\\") + c.name + ".tga",
                  Caption(face, c.text, c.w, c.h, c.align, kCapTop, kCapBottom, c.marginTop, c.marginBottom));

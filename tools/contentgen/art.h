@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 #include "text.h"
@@ -22,6 +23,16 @@ enum class Align { Left, Centre };
 // outline included, keeps clear of the top and bottom margins.
 Image Caption(Face& face, const std::string& utf8, int w, int h, Align align, Color top,
               Color bottom, int marginTop = 1, int marginBottom = 1);
+
+// The caption pictures of the game screen ("textures\\<name>.tga").
+struct CaptionSpec {
+  const char* name;
+  const char* text;
+  int w, h;
+  Align align;
+  int marginTop = 1, marginBottom = 1;
+};
+const std::vector<CaptionSpec>& Captions();
 
 void WritePictures(Output& out, const Fonts& fonts);
 

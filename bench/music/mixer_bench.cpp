@@ -47,19 +47,10 @@ Bytes BusyTune() {
   return Smf(0, 480, {Track(events)});
 }
 
-struct Rig {
-  music::Performance* perf = nullptr;
-  music::Loader* loader = nullptr;
-  music::AudioPath* path = nullptr;
+struct Rig : ManualMix {
   std::vector<music::Segment*> segments;
 
-  Rig() {
-    music::CreatePerformance(&perf);
-    music::CreateLoader(&loader);
-    const music::AudioConfig config{music::OutputMode::Manual, kRate};
-    perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
-    perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
-  }
+  Rig() : ManualMix(kRate) {}
   Rig(int waves, int tunes) : Rig() {
     for (int i = 0; i < waves + tunes; ++i) {
       const Bytes file = i < waves ? SineWav(22050, 1 + i % 2, 1.0 + 0.3 * i, 200.0 + 50 * i, 0.3) : BusyTune();
@@ -75,11 +66,8 @@ struct Rig {
     segments.push_back(s);
   }
   ~Rig() {
-    perf->CloseDown();
+    perf->Stop(nullptr, 0, 0);
     for (auto* s : segments) s->Release();
-    loader->Release();
-    perf->Release();
-    path->Release();
   }
 };
 
@@ -132,23 +120,13 @@ BENCHMARK(AllTenSlots);
 
 void ConvertOneSecond(benchmark::State& state) {
   const Bytes file = SineWav(22050, 2, 1.0, 440.0, 0.5);
-  music::Loader* loader = nullptr;
-  music::CreateLoader(&loader);
-  music::Performance* perf = nullptr;
-  music::CreatePerformance(&perf);
-  const music::AudioConfig config{music::OutputMode::Manual, kRate};
-  perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
-  music::AudioPath* path = nullptr;
-  perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
+  ManualMix mix(kRate);
   for (auto _ : state) {
     music::Segment* s = nullptr;
-    loader->LoadObjectFromMemory(file.data(), file.size(), &s);
-    s->Download(path);
+    mix.loader->LoadObjectFromMemory(file.data(), file.size(), &s);
+    s->Download(mix.path);
     s->Release();
   }
-  path->Release();
-  perf->Release();
-  loader->Release();
 }
 BENCHMARK(ConvertOneSecond)->Unit(benchmark::kMillisecond);
 

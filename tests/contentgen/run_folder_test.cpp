@@ -27,6 +27,7 @@
 #include "platform/gfxx/xfile.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/music/midi_reader.h"
+#include "music/sound_fixtures.h"
 #include "platform/music/music.h"
 #include "platform/music/wav_reader.h"
 
@@ -721,51 +722,38 @@ TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
 
 // The game's mix, rendered: every sound on one path at full volume, the hum looped
 // as the primary segment, effects as secondaries.
-class GameMix {
+class GameMix : fixtures::ManualMix {
  public:
   static constexpr std::uint32_t kRate = 48000;
-  GameMix() {
-    music::CreatePerformance(&perf_);
-    music::CreateLoader(&loader_);
-    const music::AudioConfig config{music::OutputMode::Manual, kRate};
-    perf_->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
-    perf_->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path_);
-    loader_->SetSearchDirectory(RunFolder().c_str(), false);
-  }
+  GameMix() : ManualMix(kRate) { loader->SetSearchDirectory(RunFolder().c_str(), false); }
   ~GameMix() {
-    perf_->CloseDown();
+    perf->Stop(nullptr, 0, 0);
     for (music::Segment* s : segments_) s->Release();
-    path_->Release();
-    loader_->Release();
-    perf_->Release();
   }
   music::Segment* Load(const char* name) {
     music::Segment* s = nullptr;
-    EXPECT_EQ(loader_->LoadObjectFromFile(name, &s), music::kOk) << name;
+    EXPECT_EQ(loader->LoadObjectFromFile(name, &s), music::kOk) << name;
     if (!s) return nullptr;
-    s->Download(path_);
+    s->Download(path);
     segments_.push_back(s);
     return s;
   }
   void Loop(music::Segment* s) {
     s->SetRepeats(music::RepeatInfinite);
-    perf_->PlaySegmentEx(s, music::PlayDefault, 0, path_);
+    perf->PlaySegmentEx(s, music::PlayDefault, 0, path);
   }
-  void Play(music::Segment* s) { perf_->PlaySegmentEx(s, music::PlaySecondary, 0, path_); }
+  void Play(music::Segment* s) { perf->PlaySegmentEx(s, music::PlaySecondary, 0, path); }
   // Appends the next frames of the left side.
   void Render(double seconds, std::vector<float>* left) {
     std::vector<float> out(2 * static_cast<size_t>(std::lround(seconds * kRate)));
-    perf_->Render(out.data(), static_cast<std::uint32_t>(out.size() / 2));
+    perf->Render(out.data(), static_cast<std::uint32_t>(out.size() / 2));
     music::Notification n;
-    while (perf_->GetNotification(&n) == music::kOk)
+    while (perf->GetNotification(&n) == music::kOk)
       if (n.segment) n.segment->Release();
     for (size_t i = 0; i < out.size(); i += 2) left->push_back(out[i]);
   }
 
  private:
-  music::Performance* perf_ = nullptr;
-  music::Loader* loader_ = nullptr;
-  music::AudioPath* path_ = nullptr;
   std::vector<music::Segment*> segments_;
 };
 

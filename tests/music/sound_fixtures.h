@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/music/music.h"
+
 namespace fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -193,6 +195,29 @@ inline double BandEnergy(const std::vector<float>& s, std::size_t stride, double
   }
   return sum;
 }
+
+// A performance in manual mode with one dynamic stereo path, set up as the game's
+// audio manager does; everything is played on `path` and mixed by perf->Render.
+struct ManualMix {
+  music::Performance* perf = nullptr;
+  music::Loader* loader = nullptr;
+  music::AudioPath* path = nullptr;
+  explicit ManualMix(std::uint32_t rate = 48000) {
+    music::CreatePerformance(&perf);
+    music::CreateLoader(&loader);
+    const music::AudioConfig config{music::OutputMode::Manual, rate};
+    perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
+    perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
+  }
+  ~ManualMix() {
+    perf->CloseDown();
+    path->Release();
+    loader->Release();
+    perf->Release();
+  }
+  ManualMix(const ManualMix&) = delete;
+  ManualMix& operator=(const ManualMix&) = delete;
+};
 
 inline bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

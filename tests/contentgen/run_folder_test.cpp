@@ -767,27 +767,40 @@ double RmsOf(const std::vector<float>& s, double from, double to) {
 TEST(ContentSounds, BurnsCarryOverTheHumAndAHeldKeyBurnsWithoutAGap) {
   for (const char* name : {"wav\\thrust.wav", "wav\\thrustb.wav"}) {
     SCOPED_TRACE(name);
-    // One key-down over the hum: the mix rises by 6 dB and more while the burn lasts.
-    std::vector<float> hum, burn;
+    // One key-down over the hum at its loudest (it swells and fades over its loop):
+    // the mix rises by 6 dB and more while the burn lasts.
+    std::vector<float> hum, burn, alone;
     {
       GameMix mix;
       mix.Loop(mix.Load("wav\\backg.wav"));
-      mix.Render(1.0, &hum);
+      mix.Render(8.0, &hum);
     }
+    double loudest = 0, at = 0;
+    for (double t = 0; t + 0.7 <= 8.0; t += 0.05)
+      if (RmsOf(hum, t, t + 0.7) > loudest) {
+        loudest = RmsOf(hum, t, t + 0.7);
+        at = t;
+      }
+    ASSERT_GT(loudest, 0.05);
     {
       GameMix mix;
       music::Segment* engine = mix.Load(name);
       mix.Loop(mix.Load("wav\\backg.wav"));
+      mix.Render(at, &burn);
       mix.Play(engine);
-      mix.Render(1.0, &burn);
+      mix.Render(0.7, &burn);
     }
-    const double humLevel = RmsOf(hum, 0.05, 0.7);
-    ASSERT_GT(humLevel, 0.05);
-    EXPECT_GE(20 * std::log10(RmsOf(burn, 0.05, 0.7) / humLevel), 6.0);
+    EXPECT_GE(20 * std::log10(RmsOf(burn, at + 0.05, at + 0.7) / RmsOf(hum, at + 0.05, at + 0.7)), 6.0);
 
     // A held key: the desktop's first repeat after its delay, then 25 a second, the
     // burn restarted at each. Alone, so that a gap would show: no 20 ms stretch falls
     // 6 dB below the single burn until the key is let go.
+    {
+      GameMix mix;
+      mix.Play(mix.Load(name));
+      mix.Render(0.7, &alone);
+    }
+    const double single = RmsOf(alone, 0.05, 0.7);
     for (const double delay : {0.5, 0.66, 0.7}) {
       SCOPED_TRACE(delay);
       GameMix mix;
@@ -799,8 +812,8 @@ TEST(ContentSounds, BurnsCarryOverTheHumAndAHeldKeyBurnsWithoutAGap) {
         mix.Play(engine);
         mix.Render(0.04, &held);
       }
-      const double single = RmsOf(burn, 0.05, 0.7) * 0.5;  // burn less the hum's share, with margin
-      for (double t = 0.02; t + 0.02 <= 2.0; t += 0.02) ASSERT_GE(RmsOf(held, t, t + 0.02), single) << "at " << t;
+      for (double t = 0.02; t + 0.02 <= 2.0; t += 0.02)
+        ASSERT_GE(RmsOf(held, t, t + 0.02), single / 2) << "at " << t;
     }
 
     // Each burn rises from rest and falls back to it, so a restart cannot click.

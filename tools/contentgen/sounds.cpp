@@ -115,7 +115,7 @@ std::vector<float> Touchdown() {
 // from silence and ends in silence, so no restart clicks.
 constexpr float kBurnSustain = 0.8f;   // seconds at full burn, past the longest repeat delay
 constexpr float kBurnAttack = 0.012f;  // raised-cosine rise
-constexpr float kBurnLevel = 0.27f;    // RMS of the full burn, twice the hum's and more
+constexpr float kBurnLevel = 0.32f;    // RMS of the full burn, over twice the loudest hum's
 
 float BurnEnvelope(float t, float seconds) {
   if (t < kBurnAttack) return 0.5f - 0.5f * std::cos(kTwoPi * 0.5f * t / kBurnAttack);

@@ -696,6 +696,7 @@ TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
     music::PcmData pcm;
     std::string why;
     ASSERT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why)) << why;
+    EXPECT_EQ(why, "") << "nothing to mend";
     EXPECT_EQ(pcm.rate, 22050u);
     EXPECT_EQ(pcm.channels, 1u);
     EXPECT_EQ(file[34], 16) << "16-bit samples";
@@ -847,6 +848,7 @@ TEST(ContentSounds, TunesAreGeneralMidiAtOneHundredBeatsPerMinute) {
     music::MidiSong song;
     std::string why;
     ASSERT_TRUE(music::ReadMidi(file.data(), file.size(), &song, &why)) << why;
+    EXPECT_EQ(why, "") << "nothing read leniently";
     EXPECT_EQ(song.ticksPerQuarter, 480u);
     ASSERT_FALSE(song.tempo.empty());
     EXPECT_EQ(song.tempo.front().tick, 0u);

@@ -340,7 +340,7 @@ TEST(ContentPictures, RankNamesRiseWithEachLanding) {
   for (int level = 0; level <= 6; ++level) {
     const std::string picture = "rank" + std::to_string(7 - level);
     const auto it = std::find_if(cg::Captions().begin(), cg::Captions().end(),
-                                 [&](const cg::CaptionSpec& c) { return picture == c.name; });
+                                 [&](const cg::CaptionPicture& c) { return picture == c.name; });
     ASSERT_NE(it, cg::Captions().end()) << picture;
     SCOPED_TRACE(it->text);
     EXPECT_GT(rankOf(it->text), previous) << "level " << level << " is no promotion";
@@ -349,7 +349,7 @@ TEST(ContentPictures, RankNamesRiseWithEachLanding) {
 }
 
 TEST(ContentPictures, CaptionsKeepAMarginAndThePanelsPicturesDoNotTouch) {
-  for (const cg::CaptionSpec& c : cg::Captions()) {
+  for (const cg::CaptionPicture& c : cg::Captions()) {
     SCOPED_TRACE(c.name);
     const Texels t = LoadTga(std::string("textures\\") + c.name + ".tga");
     const auto [first, last] = InkRows(t);

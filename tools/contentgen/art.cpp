@@ -629,8 +629,8 @@ const char* const kTiles[16] = {"S", "P", "A", "C", "E", "G", "M", "*", "", "Q",
 // The panel's captions sit high in their pictures and the rank names low in theirs:
 // the rank picture starts 15 rows below the RANK caption, over its last five rows.
 // Ranks rise from rank7 (no landing yet) to rank1 (all six).
-const std::vector<CaptionSpec>& Captions() {
-  static const std::vector<CaptionSpec> kCaps = {
+const std::vector<CaptionPicture>& Captions() {
+  static const std::vector<CaptionPicture> kCaps = {
       {"altitude", "ALTITUDE", 135, 20, Align::Left, 1, 4},
       {"fuel", "FUEL", 71, 20, Align::Left, 1, 4},
       {"velocity", "VELOCITY", 130, 20, Align::Left, 1, 4},
@@ -689,7 +689,7 @@ void WritePictures(Output& out, const Fonts& f) {
   for (int i = 1; i <= 5; ++i) out.WriteTga("textures\\aster" + std::to_string(i) + ".tga", Asteroid(i - 1));
   out.WriteTga("textures\\black.tga", Image(32, 32, Rgb(0, 0, 0)));
 
-  for (const CaptionSpec& c : Captions()) {
+  for (const CaptionPicture& c : Captions()) {
     Face& face = (c.h >= 50) ? bold : cond;
     out.WriteTga(std::string("textures\\") + c.name + ".tga",
                  Caption(face, c.text, c.w, c.h, c.align, kCapTop, kCapBottom, c.marginTop, c.marginBottom));

@@ -25,14 +25,14 @@ Image Caption(Face& face, const std::string& utf8, int w, int h, Align align, Co
               Color bottom, int marginTop = 1, int marginBottom = 1);
 
 // The caption pictures of the game screen ("textures\\<name>.tga").
-struct CaptionSpec {
+struct CaptionPicture {
   const char* name;
   const char* text;
   int w, h;
   Align align;
   int marginTop = 1, marginBottom = 1;
 };
-const std::vector<CaptionSpec>& Captions();
+const std::vector<CaptionPicture>& Captions();
 
 void WritePictures(Output& out, const Fonts& fonts);
 

@@ -29,8 +29,8 @@ constexpr PageLine CreditsLines[] = {
     {14, 180, FontMedium, 397, nullptr}, {15, 210, FontLarge, 398, nullptr},
     // The makers' lines name no person: the team, then what the game is built on.
     {17, 240, FontMedium, 400, nullptr}, {18, 260, FontMedium, 0, "The Quarvend developers"},
-    {16, 280, FontMedium, 0, "SDL2, OpenGL, FluidSynth, FreeType, libjpeg, libsoxr"}, {19, 310, FontLarge, 401, nullptr},
-    {20, 340, FontMedium, 402, nullptr},
+    {16, 280, FontMedium, 0, "SDL2, OpenGL, FluidSynth, FreeType, libjpeg, libsoxr"},
+    {19, 310, FontLarge, 401, nullptr}, {20, 340, FontMedium, 402, nullptr},
 };
 
 constexpr PageLine TextPageLines[] = {

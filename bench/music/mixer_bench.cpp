@@ -3,10 +3,14 @@
 // core).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "music/sound_fixtures.h"
+#include "platform/music/engine.h"
 #include "platform/music/music.h"
+#include "platform/music/wav_reader.h"
 
 using namespace fixtures;
 
@@ -43,19 +47,10 @@ Bytes BusyTune() {
   return Smf(0, 480, {Track(events)});
 }
 
-struct Rig {
-  music::Performance* perf = nullptr;
-  music::Loader* loader = nullptr;
-  music::AudioPath* path = nullptr;
+struct Rig : ManualMix {
   std::vector<music::Segment*> segments;
 
-  Rig() {
-    music::CreatePerformance(&perf);
-    music::CreateLoader(&loader);
-    const music::AudioConfig config{music::OutputMode::Manual, kRate};
-    perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
-    perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
-  }
+  Rig() : ManualMix(kRate) {}
   Rig(int waves, int tunes) : Rig() {
     for (int i = 0; i < waves + tunes; ++i) {
       const Bytes file = i < waves ? SineWav(22050, 1 + i % 2, 1.0 + 0.3 * i, 200.0 + 50 * i, 0.3) : BusyTune();
@@ -71,11 +66,8 @@ struct Rig {
     segments.push_back(s);
   }
   ~Rig() {
-    perf->CloseDown();
+    perf->Stop(nullptr, 0, 0);
     for (auto* s : segments) s->Release();
-    loader->Release();
-    perf->Release();
-    path->Release();
   }
 };
 
@@ -128,24 +120,68 @@ BENCHMARK(AllTenSlots);
 
 void ConvertOneSecond(benchmark::State& state) {
   const Bytes file = SineWav(22050, 2, 1.0, 440.0, 0.5);
-  music::Loader* loader = nullptr;
-  music::CreateLoader(&loader);
-  music::Performance* perf = nullptr;
-  music::CreatePerformance(&perf);
-  const music::AudioConfig config{music::OutputMode::Manual, kRate};
-  perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
-  music::AudioPath* path = nullptr;
-  perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
+  ManualMix mix(kRate);
   for (auto _ : state) {
     music::Segment* s = nullptr;
-    loader->LoadObjectFromMemory(file.data(), file.size(), &s);
-    s->Download(path);
+    mix.loader->LoadObjectFromMemory(file.data(), file.size(), &s);
+    s->Download(mix.path);
     s->Release();
   }
-  path->Release();
-  perf->Release();
-  loader->Release();
 }
 BENCHMARK(ConvertOneSecond)->Unit(benchmark::kMillisecond);
+
+// Resampling at download, per second of sound converted (22050 Hz stereo to 48 kHz):
+// the engine's library resampler against the four-point cubic Hermite interpolation
+// it replaced (no anti-imaging filter), kept here as the yardstick.
+music::PcmData OneSecondAt22050() {
+  const Bytes file = SineWav(22050, 2, 1.0, 440.0, 0.5);
+  music::PcmData pcm;
+  std::string why;
+  music::ReadWav(file.data(), file.size(), &pcm, &why);
+  return pcm;
+}
+
+void CountSecondsOfSound(benchmark::State& state) {
+  state.counters["cpu_per_audio_second"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void ResampleLibrary(benchmark::State& state) {
+  const music::PcmData pcm = OneSecondAt22050();
+  for (auto _ : state) benchmark::DoNotOptimize(music::ConvertWave(pcm, kRate));
+  CountSecondsOfSound(state);
+}
+BENCHMARK(ResampleLibrary)->Unit(benchmark::kMicrosecond);
+
+std::vector<float> CubicHermite(const music::PcmData& source, std::uint32_t rate) {
+  const std::uint64_t frames = music::ConvertedFrames(source.frames, source.rate, rate);
+  const std::uint32_t channels = source.channels;
+  std::vector<float> out(std::size_t(frames) * 2);
+  const std::int64_t last = std::int64_t(source.frames) - 1;
+  auto at = [&](std::int64_t frame, std::uint32_t c) {
+    return source.samples[std::size_t(std::clamp<std::int64_t>(frame, 0, last)) * channels + c];
+  };
+  const double step = double(source.rate) / double(rate);
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    const double pos = double(i) * step;
+    const std::int64_t k = std::int64_t(pos);
+    const float t = float(pos - double(k));
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      const float y0 = at(k - 1, c), y1 = at(k, c), y2 = at(k + 1, c), y3 = at(k + 2, c);
+      const float a = -0.5f * y0 + 1.5f * y1 - 1.5f * y2 + 0.5f * y3;
+      const float b = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+      const float d = -0.5f * y0 + 0.5f * y2;
+      out[std::size_t(2 * i + c)] = ((a * t + b) * t + d) * t + y1;
+    }
+  }
+  return out;
+}
+
+void ResampleCubicHermite(benchmark::State& state) {
+  const music::PcmData pcm = OneSecondAt22050();
+  for (auto _ : state) benchmark::DoNotOptimize(CubicHermite(pcm, kRate));
+  CountSecondsOfSound(state);
+}
+BENCHMARK(ResampleCubicHermite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

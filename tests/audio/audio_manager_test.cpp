@@ -286,11 +286,11 @@ TEST(AudioManagerFiles, BrokenOrMissingFilesLeaveTheirSlotSilent) {
   Bytes adpcm = goodWav;
   adpcm[20] = 2;
   Bytes absurd = goodWav;
-  absurd[40] = absurd[41] = absurd[42] = 0xFF;
+  absurd[16] = absurd[17] = absurd[18] = 0xFF;  // the format chunk, not data: a long data chunk is read
   const Bytes goodMidi = Tune(2);
   ASSERT_TRUE(WriteFile("wav/bleep.wav", Bytes(goodWav.begin(), goodWav.begin() + 30)));  // truncated
   ASSERT_TRUE(WriteFile("wav/boing.wav", adpcm));                                        // unsupported encoding
-  ASSERT_TRUE(WriteFile("wav/crash.wav", absurd));                                       // absurd chunk size
+  ASSERT_TRUE(WriteFile("wav/crash.wav", absurd));                                       // absurd format size
   ASSERT_TRUE(WriteFile("wav/tdown.wav", Bytes(500, 0x55)));                             // not a sound at all
   ASSERT_TRUE(WriteFile("wav/vdctitle.mid", Bytes(goodMidi.begin(), goodMidi.end() - 8)));
   std::filesystem::remove("wav/qvsucc.mid");

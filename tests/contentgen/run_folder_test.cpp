@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/text_table.h"
+#include "art.h"
 #include "fonts.h"
 #include "media/mesh_object.h"
 #include "media/picture_loaders.h"
@@ -24,6 +27,8 @@
 #include "platform/gfxx/xfile.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/music/midi_reader.h"
+#include "music/sound_fixtures.h"
+#include "platform/music/music.h"
 #include "platform/music/wav_reader.h"
 
 namespace fs = std::filesystem;
@@ -300,6 +305,97 @@ TEST(ContentPictures, LookAndFrameSeriesAreDistinct) {
   }
 }
 
+// Rows [first, last] that carry ink (alpha 8 and more), or {h, -1} for none.
+std::pair<int, int> InkRows(const Texels& t) {
+  int first = t.h, last = -1;
+  for (int y = 0; y < t.h; ++y)
+    for (int x = 0; x < t.w; ++x)
+      if (t.Alpha(x, y) >= 8) {
+        first = std::min(first, y);
+        last = std::max(last, y);
+      }
+  return {first, last};
+}
+
+TEST(ContentPictures, RankNamesRiseWithEachLanding) {
+  // Seniority of the words a rank name may hold; unknown words rank nothing.
+  const std::map<std::string, int> seniority = {{"CADET", 1},     {"JUNIOR", 2},    {"SENIOR", 3},
+                                                {"LIEUTENANT", 4}, {"CAPTAIN", 5},   {"COMMANDER", 6},
+                                                {"MISSION", 7},    {"ADMIRAL", 8}};
+  auto rankOf = [&](const std::string& name) {
+    int best = 0;
+    std::string word;
+    for (char c : name + " ") {
+      if (c != ' ') {
+        word += c;
+        continue;
+      }
+      if (seniority.count(word)) best = std::max(best, seniority.at(word));
+      word.clear();
+    }
+    return best;
+  };
+  // Level 0 shows rank7, level 6 rank1.
+  int previous = 0;
+  for (int level = 0; level <= 6; ++level) {
+    const std::string picture = "rank" + std::to_string(7 - level);
+    const auto it = std::find_if(cg::Captions().begin(), cg::Captions().end(),
+                                 [&](const cg::CaptionPicture& c) { return picture == c.name; });
+    ASSERT_NE(it, cg::Captions().end()) << picture;
+    SCOPED_TRACE(it->text);
+    EXPECT_GT(rankOf(it->text), previous) << "level " << level << " is no promotion";
+    previous = rankOf(it->text);
+  }
+}
+
+TEST(ContentPictures, CaptionsKeepAMarginAndThePanelsPicturesDoNotTouch) {
+  for (const cg::CaptionPicture& c : cg::Captions()) {
+    SCOPED_TRACE(c.name);
+    const Texels t = LoadTga(std::string("textures\\") + c.name + ".tga");
+    const auto [first, last] = InkRows(t);
+    EXPECT_GE(first, 1);
+    EXPECT_LE(last, t.h - 2);
+    EXPECT_GE(last - first, t.h / 3) << "the text is not shrunk to nothing";
+  }
+  // The panel's pictures where the game screen places them, top to bottom: each
+  // picture's ink ends at least two rows above the next one's.
+  const struct {
+    const char* name;
+    int y;
+  } panel[] = {{"altitude", 174}, {"fuel", 194}, {"velocity", 214}, {"landed", 244}, {"rank", 264},
+               {"rank1", 279},    {"rank2", 279}, {"rank3", 279},    {"rank4", 279}, {"rank5", 279},
+               {"rank6", 279},    {"rank7", 279}};
+  for (size_t i = 0; i + 1 < std::size(panel); ++i) {
+    const int above = panel[i].y + InkRows(LoadTga(std::string("textures\\") + panel[i].name + ".tga")).second;
+    for (size_t j = i + 1; j < std::size(panel); ++j) {
+      if (panel[j].y == panel[i].y) continue;  // the rank pictures take turns in one place
+      SCOPED_TRACE(std::string(panel[i].name) + " over " + panel[j].name);
+      const int below = panel[j].y + InkRows(LoadTga(std::string("textures\\") + panel[j].name + ".tga")).first;
+      EXPECT_GE(below - above - 1, 2);
+    }
+  }
+}
+
+TEST(ContentPictures, TwoPeopleNinePixelsApartReadAsTwo) {
+  // The station's left tower holds people at 2 and 11 px, each in any waving frame.
+  for (int a = 1; a <= 3; ++a)
+    for (int b = 1; b <= 3; ++b) {
+      SCOPED_TRACE(std::to_string(a) + " beside " + std::to_string(b));
+      const Texels left = LoadTga("textures\\many" + std::to_string(a) + ".tga");
+      const Texels right = LoadTga("textures\\many" + std::to_string(b) + ".tga");
+      auto inked = [](const Texels& t, int x) {
+        if (x < 0 || x >= t.w) return false;
+        for (int y = 0; y < t.h; ++y)
+          if (t.Alpha(x, y) >= 8) return true;
+        return false;
+      };
+      int clear = 0;
+      for (int x = 2 + 8; x < 11 + 8; ++x)  // between the two pictures' centres
+        if (!inked(left, x - 2) && !inked(right, x - 11)) ++clear;
+      EXPECT_GE(clear, 1);
+    }
+}
+
 // ------------------------------------------------------------------ fonts
 
 TEST(ContentFonts, GlyphsStayInsideTheirCellsAndAdvances) {
@@ -347,6 +443,36 @@ TEST(ContentFonts, GlyphsStayInsideTheirCellsAndAdvances) {
     EXPECT_TRUE(alphas.count(0) && alphas.count(255));
     EXPECT_GT(alphas.size(), 100u) << "glyph edges are anti-aliased";
   }
+}
+
+TEST(ContentFonts, NarrowOneStandsAsTallAsTheOtherDigitsWithinItsAdvance) {
+  const cg::AtlasLayout L = cg::LayoutOf(cg::AtlasFont::Medium);
+  const Texels t = LoadTga("interface\\Font1F.tga");
+  struct Ink {
+    int top = 99, bottom = -1, right = -1, widest = 0;
+  };
+  auto ink = [&](unsigned char code) {
+    Ink k;
+    const int cx = (code % 20) * L.cellW, cy = (code / 20) * L.cellH;
+    for (int y = 0; y < L.cellH; ++y) {
+      int solid = 0;
+      for (int x = 0; x < L.cellW; ++x) {
+        if (t.Alpha(cx + x, cy + y) >= 8) {
+          k.top = std::min(k.top, y);
+          k.bottom = std::max(k.bottom, y);
+          k.right = std::max(k.right, x);
+        }
+        if (t.Alpha(cx + x, cy + y) >= 160) ++solid;
+      }
+      if (y == L.baseline - 6) k.widest = solid;  // the stem, half way up
+    }
+    return k;
+  };
+  const Ink one = ink('1'), zero = ink('0');
+  EXPECT_NEAR(one.top, zero.top, 1);  // the round 0 overshoots by a row
+  EXPECT_NEAR(one.bottom, zero.bottom, 1);
+  EXPECT_LE(one.right, cg::Advance(cg::AtlasFont::Medium, '1') - 2) << "its advance's last column stays clear";
+  EXPECT_GE(one.widest, 2) << "a stem as strong as the other digits'";
 }
 
 // ------------------------------------------------------------------ texts
@@ -558,8 +684,8 @@ struct SoundExpect {
 const SoundExpect kSounds[] = {
     {"wav\\bleep.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\backg.wav", 6.0, 8.5, 0.15f, 0.6f},
     {"wav\\boing.wav", 0.4, 0.8, 0.3f, 0.9f},  {"wav\\crash.wav", 1.0, 2.0, 0.5f, 1.0f},
-    {"wav\\tdown.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\thrust.wav", 0.2, 0.5, 0.15f, 0.35f},
-    {"wav\\thrustb.wav", 0.3, 0.5, 0.15f, 0.35f},
+    {"wav\\tdown.wav", 0.2, 0.5, 0.3f, 0.9f},  {"wav\\thrust.wav", 0.85, 1.2, 0.4f, 0.95f},
+    {"wav\\thrustb.wav", 0.85, 1.2, 0.4f, 0.95f},
 };
 
 TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
@@ -570,6 +696,7 @@ TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
     music::PcmData pcm;
     std::string why;
     ASSERT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why)) << why;
+    EXPECT_EQ(why, "") << "nothing to mend";
     EXPECT_EQ(pcm.rate, 22050u);
     EXPECT_EQ(pcm.channels, 1u);
     EXPECT_EQ(file[34], 16) << "16-bit samples";
@@ -594,6 +721,122 @@ TEST(ContentSounds, EffectsHaveTheirLengthsLevelsAndDiffer) {
   EXPECT_LE(std::fabs(step), typical * 2 + 0.002f);
 }
 
+// The game's mix, rendered: every sound on one path at full volume, the hum looped
+// as the primary segment, effects as secondaries.
+class GameMix : fixtures::ManualMix {
+ public:
+  static constexpr std::uint32_t kRate = 48000;
+  GameMix() : ManualMix(kRate) { loader->SetSearchDirectory(RunFolder().c_str(), false); }
+  ~GameMix() {
+    perf->Stop(nullptr, 0, 0);
+    for (music::Segment* s : segments_) s->Release();
+  }
+  music::Segment* Load(const char* name) {
+    music::Segment* s = nullptr;
+    EXPECT_EQ(loader->LoadObjectFromFile(name, &s), music::kOk) << name;
+    if (!s) return nullptr;
+    s->Download(path);
+    segments_.push_back(s);
+    return s;
+  }
+  void Loop(music::Segment* s) {
+    s->SetRepeats(music::RepeatInfinite);
+    perf->PlaySegmentEx(s, music::PlayDefault, 0, path);
+  }
+  void Play(music::Segment* s) { perf->PlaySegmentEx(s, music::PlaySecondary, 0, path); }
+  // Appends the next frames of the left side.
+  void Render(double seconds, std::vector<float>* left) {
+    std::vector<float> out(2 * static_cast<size_t>(std::lround(seconds * kRate)));
+    perf->Render(out.data(), static_cast<std::uint32_t>(out.size() / 2));
+    music::Notification n;
+    while (perf->GetNotification(&n) == music::kOk)
+      if (n.segment) n.segment->Release();
+    for (size_t i = 0; i < out.size(); i += 2) left->push_back(out[i]);
+  }
+
+ private:
+  std::vector<music::Segment*> segments_;
+};
+
+double RmsOf(const std::vector<float>& s, double from, double to) {
+  const size_t a = static_cast<size_t>(from * GameMix::kRate), b = static_cast<size_t>(to * GameMix::kRate);
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+  return std::sqrt(sum / double(b - a));
+}
+
+TEST(ContentSounds, BurnsCarryOverTheHumAndAHeldKeyBurnsWithoutAGap) {
+  for (const char* name : {"wav\\thrust.wav", "wav\\thrustb.wav"}) {
+    SCOPED_TRACE(name);
+    // One key-down over the hum at its loudest (it swells and fades over its loop):
+    // the mix rises by 6 dB and more while the burn lasts.
+    std::vector<float> hum, burn, alone;
+    {
+      GameMix mix;
+      mix.Loop(mix.Load("wav\\backg.wav"));
+      mix.Render(8.0, &hum);
+    }
+    double loudest = 0, at = 0;
+    for (double t = 0; t + 0.7 <= 8.0; t += 0.05)
+      if (RmsOf(hum, t, t + 0.7) > loudest) {
+        loudest = RmsOf(hum, t, t + 0.7);
+        at = t;
+      }
+    ASSERT_GT(loudest, 0.05);
+    {
+      GameMix mix;
+      music::Segment* engine = mix.Load(name);
+      mix.Loop(mix.Load("wav\\backg.wav"));
+      mix.Render(at, &burn);
+      mix.Play(engine);
+      mix.Render(0.7, &burn);
+    }
+    EXPECT_GE(20 * std::log10(RmsOf(burn, at + 0.05, at + 0.7) / RmsOf(hum, at + 0.05, at + 0.7)), 6.0);
+
+    // A held key: the desktop's first repeat after its delay, then 25 a second, the
+    // burn restarted at each. Alone, so that a gap would show: no 20 ms stretch falls
+    // 6 dB below the single burn until the key is let go.
+    {
+      GameMix mix;
+      mix.Play(mix.Load(name));
+      mix.Render(0.7, &alone);
+    }
+    const double single = RmsOf(alone, 0.05, 0.7);
+    for (const double delay : {0.5, 0.66, 0.7}) {
+      SCOPED_TRACE(delay);
+      GameMix mix;
+      music::Segment* engine = mix.Load(name);
+      std::vector<float> held;
+      mix.Play(engine);
+      mix.Render(delay, &held);
+      while (held.size() < 2 * GameMix::kRate) {
+        mix.Play(engine);
+        mix.Render(0.04, &held);
+      }
+      for (double t = 0.02; t + 0.02 <= 2.0; t += 0.02)
+        ASSERT_GE(RmsOf(held, t, t + 0.02), single / 2) << "at " << t;
+    }
+
+    // Each burn rises from rest and falls back to it, so a restart cannot click.
+    Bytes file = Read(name);
+    music::PcmData pcm;
+    std::string why;
+    ASSERT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why));
+    const std::vector<float>& s = pcm.samples;
+    const double full = std::sqrt(std::inner_product(s.begin(), s.end(), s.begin(), 0.0) / double(s.size()));
+    EXPECT_LE(std::fabs(s.front()), 0.002f);
+    EXPECT_LE(std::fabs(s.back()), 0.002f);
+    const size_t twoMs = pcm.rate / 500;
+    double rise = 0, fall = 0;
+    for (size_t i = 0; i < twoMs; ++i) {
+      rise += double(s[i]) * s[i];
+      fall += double(s[s.size() - 1 - i]) * s[s.size() - 1 - i];
+    }
+    EXPECT_LE(std::sqrt(rise / double(twoMs)), 0.1 * full);
+    EXPECT_LE(std::sqrt(fall / double(twoMs)), 0.1 * full);
+  }
+}
+
 TEST(ContentSounds, TunesAreGeneralMidiAtOneHundredBeatsPerMinute) {
   const struct {
     const char* name;
@@ -605,6 +848,7 @@ TEST(ContentSounds, TunesAreGeneralMidiAtOneHundredBeatsPerMinute) {
     music::MidiSong song;
     std::string why;
     ASSERT_TRUE(music::ReadMidi(file.data(), file.size(), &song, &why)) << why;
+    EXPECT_EQ(why, "") << "nothing read leniently";
     EXPECT_EQ(song.ticksPerQuarter, 480u);
     ASSERT_FALSE(song.tempo.empty());
     EXPECT_EQ(song.tempo.front().tick, 0u);
@@ -641,7 +885,10 @@ std::map<std::string, Bytes> Tree(const std::string& root) {
 TEST(ContentRunFolder, HoldsWhatANormalRunNeedsAndNoCheatMarkers) {
   EXPECT_TRUE(fs::is_directory(HostPath("saves")));
   EXPECT_FALSE(fs::exists(HostPath("saves\\quarvend.opt")));
-  for (const char* marker : {"dat\\level2.dat", "dat\\window.dat", "dat\\debug.dat", "dat\\dev.dat", "dat\\wincurs.dat"})
+  // The pointer marker ships, empty, so that a windowed run shows the mouse.
+  ASSERT_TRUE(fs::is_regular_file(HostPath("dat\\wincurs.dat")));
+  EXPECT_EQ(fs::file_size(HostPath("dat\\wincurs.dat")), 0u);
+  for (const char* marker : {"dat\\level2.dat", "dat\\window.dat", "dat\\debug.dat", "dat\\dev.dat"})
     EXPECT_FALSE(fs::exists(HostPath(marker))) << marker;
 }
 

@@ -9,6 +9,7 @@
 #include "music/sound_fixtures.h"
 #include "platform/music/music.h"
 #include "platform/music/synth.h"
+#include "platform/os/os.h"
 
 using namespace fixtures;
 using music::NotificationOption;
@@ -223,6 +224,39 @@ TEST_F(Engine, ResamplesOtherRatesAndBitDepths) {
   }
 }
 
+TEST_F(Engine, ResamplingLeavesNoImagesAndKeepsTheStart) {
+  // A 1 kHz tone at 22050 Hz: everything above the source's band is an image.
+  const std::vector<float> tone = [&] {
+    Play(Load(SineWav(22050, 1, 1.0, 1000.0, 0.5)));
+    return Render(1.0);
+  }();
+  const double toneEnergy = BandEnergy(tone, 2, kRate, 900.0, 1100.0);
+  const double images = BandEnergy(tone, 2, kRate, 11000.0, kRate / 2.0);
+  ASSERT_GT(toneEnergy, 0.0);
+  EXPECT_LT(10.0 * std::log10(images / toneEnergy), -90.0);
+
+  // One loud frame first: the filter adds no delay, so it sounds on the first frame
+  // of the play and peaks within half a source frame of it; at the mix's own rate
+  // every sample comes through unchanged.
+  for (const std::uint32_t rate : {8000u, 11025u, 22050u, 44100u, kRate}) {
+    SCOPED_TRACE(rate);
+    Bytes data;
+    Put16(data, 0x4000);
+    for (int i = 1; i < int(rate / 10); ++i) Put16(data, std::uint16_t(std::int16_t(i % 7 * 100)));
+    Play(Load(Wav({1, 1, rate, 16}, data)));
+    const std::vector<float> out = Render(0.05);  // a manual render starts with the sounds played before it
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < out.size(); i += 2)
+      if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
+    EXPECT_GT(out[0], 0.4f);
+    EXPECT_LE(double(peak / 2), 0.5 * kRate / rate);
+    if (rate == kRate) {
+      for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(out[i * 2], float(i == 0 ? 0x4000 : i % 7 * 100) / 32768.0f);
+    }
+    Render(0.1);  // past its end
+  }
+}
+
 TEST_F(Engine, SegmentNotDownloadedKeepsItsTimeSilently) {
   music::Segment* s = Load(SineWav(kRate, 1, 0.3, 440.0, 0.5), false);
   Play(s);
@@ -335,6 +369,8 @@ TEST(Loader, FindsFilesByWindowsNamesAndRefusesBadOnes) {
   ASSERT_TRUE(WriteFile((dir / "Wav" / "Bleep.WAV").string(), SineWav(8000, 1, 0.1, 440, 0.5)));
   ASSERT_TRUE(WriteFile((dir / "Wav" / "tune.mid").string(), Tune(1)));
   ASSERT_TRUE(WriteFile((dir / "Wav" / "junk.wav").string(), Bytes(100, 7)));
+  const Bytes whole = SineWav(8000, 1, 0.1, 440, 0.5);
+  ASSERT_TRUE(WriteFile((dir / "Wav" / "cut.wav").string(), Bytes(whole.begin(), whole.end() - 400)));
   fs::create_directories(dir / "Wav" / "folder.wav");
   music::Loader* loader = nullptr;
   music::CreateLoader(&loader);
@@ -352,6 +388,19 @@ TEST(Loader, FindsFilesByWindowsNamesAndRefusesBadOnes) {
     EXPECT_EQ(s != nullptr, c.result == music::kOk);
     if (s) s->Release();
   }
+
+  // A file cut short plays what it holds, and says so on the debug output.
+  static std::string* debug;
+  std::string lines;
+  debug = &lines;
+  os::SetDebugSink([](const char* text) { *debug += text; });
+  music::Segment* cut = nullptr;
+  EXPECT_EQ(loader->LoadObjectFromFile("wav\\cut.wav", &cut), music::kOk);
+  os::SetDebugSink(nullptr);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_DOUBLE_EQ(cut->LengthSeconds(), 0.075);
+  EXPECT_NE(lines.find("cut.wav"), std::string::npos) << lines;
+  cut->Release();
   loader->Release();
   fs::remove_all(dir);
 }

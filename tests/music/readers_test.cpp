@@ -64,8 +64,7 @@ TEST(WavReader, RefusesBrokenFiles) {
   const std::vector<Bad> cases = {
       {"empty", {}},
       {"not RIFF", Bytes(64, 'x')},
-      {"truncated data", Bytes(good.begin(), good.end() - 10)},
-      {"absurd data size", with(40, {0xF0, 0xFF, 0xFF, 0xFF})},
+      {"cut inside the format chunk", Bytes(good.begin(), good.begin() + 30)},
       {"absurd format size", with(16, {0xFF, 0xFF, 0xFF, 0x7F})},
       {"ADPCM", with(20, {2, 0})},
       {"six channels", with(22, {6, 0})},
@@ -82,6 +81,42 @@ TEST(WavReader, RefusesBrokenFiles) {
     EXPECT_FALSE(music::ReadWav(c.file.data(), c.file.size(), &pcm, &why));
     EXPECT_FALSE(why.empty());
   }
+}
+
+TEST(WavReader, ReadsTheWholeFramesOfAFileCutShortOrStreamed) {
+  Bytes stereo;  // 25 frames of 16-bit stereo, each sample its own index
+  for (int i = 0; i < 50; ++i) Put16(stereo, std::uint16_t(i * 256));
+  const Bytes good = Wav({1, 2, 8000, 16}, stereo);
+  auto with = [&](Bytes b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::uint64_t frames;
+  };
+  const std::vector<Case> cases = {
+      {"cut inside a frame", Bytes(good.begin(), good.end() - 6), 23},
+      {"cut to the data header", Bytes(good.begin(), good.begin() + 44), 0},
+      {"streamed sizes", with(with(good, 4, 0xFFFFFFFF), 40, 0xFFFFFFFF), 25},
+      {"RIFF size too small", with(good, 4, 20), 25},
+      {"RIFF size too large", with(good, 4, 5000), 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    music::PcmData pcm;
+    std::string why;
+    ASSERT_TRUE(music::ReadWav(c.file.data(), c.file.size(), &pcm, &why)) << why;
+    EXPECT_FALSE(why.empty());  // what was mended, for the debug line
+    ASSERT_EQ(pcm.frames, c.frames);
+    ASSERT_EQ(pcm.samples.size(), c.frames * 2);
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i) EXPECT_FLOAT_EQ(pcm.samples[i], float(i) / 128.0f);
+  }
+  music::PcmData pcm;
+  std::string why = "stale";
+  ASSERT_TRUE(music::ReadWav(good.data(), good.size(), &pcm, &why));
+  EXPECT_EQ(why, "");
 }
 
 TEST(MidiReader, MergesTracksInTimeOrderWithTheTempoMap) {
@@ -119,6 +154,40 @@ TEST(MidiReader, ReadsRmidAndTimeCodeFiles) {
   EXPECT_DOUBLE_EQ(song.LengthSeconds(), 1.0);
 }
 
+TEST(MidiReader, KeepsRunningStatusAcrossMetaAndSysExAndSkipsRealTimeBytes) {
+  struct Case {
+    const char* name;
+    Bytes track;
+  };
+  const Bytes text = {0xFF, 0x01, 0x02, 'h', 'i'};
+  const Bytes sysex = {0xF0, 0x03, 0x7E, 0x7F, 0xF7};
+  const std::vector<Case> cases = {
+      {"across a meta event", Track({{0, {0x90, 60, 100}}, {10, text}, {10, {62, 90}}})},
+      {"across a system exclusive", Track({{0, {0x90, 60, 100}}, {10, sysex}, {10, {62, 90}}})},
+      {"real-time event", Track({{0, {0x90, 60, 100}}, {10, {0xF8}}, {10, {62, 90}}})},
+      {"real-time bytes inside an event", Track({{0, {0x90, 60, 100}}, {20, {62, 0xFE, 0xFA, 90}}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = Smf(0, 96, {c.track});
+    music::MidiSong song;
+    std::string why;
+    ASSERT_TRUE(music::ReadMidi(file.data(), file.size(), &song, &why)) << why;
+    EXPECT_FALSE(why.empty());
+    ASSERT_EQ(song.events.size(), 2u);
+    EXPECT_EQ(song.events[1].tick, 20u);
+    EXPECT_EQ(song.events[1].status, 0x90);
+    EXPECT_EQ(song.events[1].data1, 62);
+    EXPECT_EQ(song.events[1].data2, 90);
+    EXPECT_EQ(song.lengthTicks, 20u);
+  }
+  const Bytes plain = Tune(2);
+  music::MidiSong song;
+  std::string why = "stale";
+  ASSERT_TRUE(music::ReadMidi(plain.data(), plain.size(), &song, &why));
+  EXPECT_EQ(why, "");
+}
+
 TEST(MidiReader, RefusesBrokenFiles) {
   const Bytes good = Tune(2);
   auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
@@ -139,6 +208,8 @@ TEST(MidiReader, RefusesBrokenFiles) {
       {"format 3", with(8, {0, 3})},
       {"more tracks than present", with(10, {0, 2})},
       {"data byte without status", Smf(0, 96, {Bytes{0x00, 0x40, 0x40}})},
+      {"data byte after a meta event only", Smf(0, 96, {Bytes{0x00, 0xFF, 0x01, 0x00, 0x00, 0x40, 0x40}})},
+      {"system common message", Smf(0, 96, {Bytes{0x00, 0xF2, 0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00}})},
       {"delta time too long", Smf(0, 96, {Bytes{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}})},
       {"meta event past its track", Smf(0, 96, {Bytes{0x00, 0xFF, 0x01, 0x7F, 'a'}})},
       {"RMID without data", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}},

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/music/music.h"
 
 namespace fixtures {
 
@@ -155,6 +158,66 @@ inline float Peak(const std::vector<float>& s) {
   for (float v : s) p = std::fmax(p, std::fabs(v));
   return p;
 }
+
+// Energy of one channel of interleaved samples between two frequencies, from a
+// Blackman-Harris windowed FFT of the largest power-of-two span in the middle.
+inline double BandEnergy(const std::vector<float>& s, std::size_t stride, double rate, double fromHz, double toHz) {
+  std::size_t n = 1;
+  while (n * 2 <= s.size() / stride) n *= 2;
+  const std::size_t first = (s.size() / stride - n) / 2;
+  std::vector<std::complex<double>> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = 2.0 * M_PI * double(i) / double(n - 1);
+    const double w = 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+    x[i] = w * s[(first + i) * stride];
+  }
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(len));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1.0;
+      for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
+        const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
+        x[i + k] = u + v;
+        x[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  double sum = 0.0;
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const double hz = double(k) * rate / double(n);
+    if (hz >= fromHz && hz < toHz) sum += std::norm(x[k]);
+  }
+  return sum;
+}
+
+// A performance in manual mode with one dynamic stereo path, set up as the game's
+// audio manager does; everything is played on `path` and mixed by perf->Render.
+struct ManualMix {
+  music::Performance* perf = nullptr;
+  music::Loader* loader = nullptr;
+  music::AudioPath* path = nullptr;
+  explicit ManualMix(std::uint32_t rate = 48000) {
+    music::CreatePerformance(&perf);
+    music::CreateLoader(&loader);
+    const music::AudioConfig config{music::OutputMode::Manual, rate};
+    perf->InitAudio(&config, music::PathSharedStereoPlusReverb, 64, music::AudioAll);
+    perf->CreateStandardAudioPath(music::PathDynamicStereo, 64, true, &path);
+  }
+  ~ManualMix() {
+    perf->CloseDown();
+    path->Release();
+    loader->Release();
+    perf->Release();
+  }
+  ManualMix(const ManualMix&) = delete;
+  ManualMix& operator=(const ManualMix&) = delete;
+};
 
 inline bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -294,20 +294,22 @@ void Flame(Image& img, float bx, float by, float dirx, float diry, float len, fl
   img.FillShape(inside, color, 0, 0, img.w / img.unit, img.h / img.unit);
 }
 
+// The station puts two people 9 px apart, so a person stays within columns 5..11 of
+// the picture (arm and hand included), leaving a clear column between neighbours.
 Image Person(int frame) {
   Image img(16, 16);
   Color suit = Rgb(236, 238, 244), shade = Rgb(160, 166, 180);
-  img.Rect(5.5f, 12, 7.5f, 16, shade);  // legs
-  img.Rect(8.5f, 12, 10.5f, 16, shade);
-  img.RoundRect(5, 6, 11, 13, 1.5f, suit);  // body
-  img.Rect(6.5f, 8, 9.5f, 10, Rgb(230, 120, 30));  // badge
-  img.Ellipse(8, 4, 2.8f, 2.8f, suit);  // helmet
-  img.Ellipse(8.4f, 4, 1.8f, 1.5f, Rgb(40, 60, 110));
-  img.Line(5.2f, 7.5f, 3.0f, 12, 1.5f, suit);  // left arm down
-  // Waving right arm: up, half, down.
-  static const Point kHand[3] = {{13.8f, 1.2f}, {14.5f, 5.0f}, {13.5f, 9.0f}};
-  img.Line(10.8f, 7.2f, kHand[frame].x, kHand[frame].y, 1.5f, suit);
-  img.Ellipse(kHand[frame].x, kHand[frame].y, 1.0f, 1.0f, Rgb(230, 120, 30));
+  img.Rect(6.2f, 12, 7.6f, 16, shade);  // legs
+  img.Rect(8.4f, 12, 9.8f, 16, shade);
+  img.RoundRect(6, 6.5f, 10, 13, 1.2f, suit);  // body
+  img.Rect(7, 8.5f, 9, 10, Rgb(230, 120, 30));  // badge
+  img.Ellipse(8, 4, 2.2f, 2.2f, suit);  // helmet
+  img.Ellipse(8.3f, 4, 1.4f, 1.2f, Rgb(40, 60, 110));
+  img.Line(6.0f, 7.5f, 5.6f, 11.5f, 1.1f, suit);  // left arm down
+  // Waving right arm, raised over the head: up, half, down.
+  static const Point kHand[3] = {{10.9f, 0.9f}, {11.1f, 3.6f}, {10.8f, 6.2f}};
+  img.Line(9.8f, 7.5f, kHand[frame].x, kHand[frame].y, 1.1f, suit);
+  img.Ellipse(kHand[frame].x, kHand[frame].y, 0.8f, 0.8f, Rgb(230, 120, 30));
   return img;
 }
 
@@ -486,8 +488,11 @@ Mask FitText(Face& face, const std::string& utf8, int boxW, int boxH, float minS
   return Resample(big, std::min(dw, boxW), std::min(dh, boxH));
 }
 
-Image Caption(Face& face, const std::string& utf8, int w, int h, Align align, Color top, Color bottom) {
-  return Outlined(face, utf8, w, h, align, top, bottom, 1.5f);
+Image Caption(Face& face, const std::string& utf8, int w, int h, Align align, Color top, Color bottom,
+              int marginTop, int marginBottom) {
+  Image img(w, h);
+  img.Draw(Outlined(face, utf8, w, h - marginTop - marginBottom, align, top, bottom, 1.5f), 0, marginTop);
+  return img;
 }
 
 namespace {
@@ -621,6 +626,34 @@ float Hash01(int x, int y, std::uint32_t seed) {
 // Block tiles: the letters the intro's row spells, the emblem, and spare tiles.
 const char* const kTiles[16] = {"S", "P", "A", "C", "E", "G", "M", "*", "", "Q", "V", "N", "D", "R", "O", "L"};
 
+// The panel's captions sit high in their pictures and the rank names low in theirs:
+// the rank picture starts 15 rows below the RANK caption, over its last five rows.
+// Ranks rise from rank7 (no landing yet) to rank1 (all six).
+const std::vector<CaptionPicture>& Captions() {
+  static const std::vector<CaptionPicture> kCaps = {
+      {"altitude", "ALTITUDE", 135, 20, Align::Left, 1, 4},
+      {"fuel", "FUEL", 71, 20, Align::Left, 1, 4},
+      {"velocity", "VELOCITY", 130, 20, Align::Left, 1, 4},
+      {"landed", "LANDINGS", 110, 20, Align::Left, 1, 4},
+      {"rank", "RANK", 80, 20, Align::Left, 1, 4},
+      {"rank1", "MISSION COMMANDER", 250, 20, Align::Left, 3, 1},
+      {"rank2", "COMMANDER", 140, 20, Align::Left, 3, 1},
+      {"rank3", "CAPTAIN", 155, 20, Align::Left, 3, 1},
+      {"rank4", "LIEUTENANT", 207, 20, Align::Left, 3, 1},
+      {"rank5", "SENIOR PILOT", 185, 20, Align::Left, 3, 1},
+      {"rank6", "JUNIOR PILOT", 170, 20, Align::Left, 3, 1},
+      {"rank7", "CADET PILOT", 177, 20, Align::Left, 3, 1},
+      {"success", "MISSION SUCCESSFUL", 385, 20, Align::Centre},
+      {"promote", "YOU HAVE BEEN PROMOTED TO", 390, 20, Align::Centre},
+      {"congrats", "CONGRATULATIONS - ALL CREW RESCUED", 450, 20, Align::Centre},
+      {"failure", "MISSION FAILED", 375, 20, Align::Centre},
+      {"nextm", "PRESS SPACE FOR\nTHE NEXT MISSION", 314, 33, Align::Centre},
+      {"docking", "DOCKING", 120, 50, Align::Centre},
+      {"evac", "EVACUATION", 170, 50, Align::Centre},
+  };
+  return kCaps;
+}
+
 void WritePictures(Output& out, const Fonts& f) {
   Face& bold = *f.bold;
   Face& cond = *f.condensed;
@@ -656,37 +689,10 @@ void WritePictures(Output& out, const Fonts& f) {
   for (int i = 1; i <= 5; ++i) out.WriteTga("textures\\aster" + std::to_string(i) + ".tga", Asteroid(i - 1));
   out.WriteTga("textures\\black.tga", Image(32, 32, Rgb(0, 0, 0)));
 
-  struct Cap {
-    const char* name;
-    const char* text;
-    int w, h;
-    Align align;
-  };
-  static const Cap kCaps[] = {
-      {"altitude", "ALTITUDE", 135, 20, Align::Left},
-      {"fuel", "FUEL", 71, 20, Align::Left},
-      {"velocity", "VELOCITY", 130, 20, Align::Left},
-      {"landed", "LANDINGS", 110, 20, Align::Left},
-      {"rank", "RANK", 80, 20, Align::Left},
-      {"rank1", "MISSION COMMANDER", 250, 20, Align::Left},
-      {"rank2", "COMMANDER", 140, 20, Align::Left},
-      {"rank3", "LIEUTENANT", 155, 20, Align::Left},
-      {"rank4", "FLIGHT CAPTAIN", 207, 20, Align::Left},
-      {"rank5", "SENIOR PILOT", 185, 20, Align::Left},
-      {"rank6", "JUNIOR PILOT", 170, 20, Align::Left},
-      {"rank7", "CADET PILOT", 177, 20, Align::Left},
-      {"success", "MISSION SUCCESSFUL", 385, 20, Align::Centre},
-      {"promote", "YOU HAVE BEEN PROMOTED TO", 390, 20, Align::Centre},
-      {"congrats", "CONGRATULATIONS - ALL CREW RESCUED", 450, 20, Align::Centre},
-      {"failure", "MISSION FAILED", 375, 20, Align::Centre},
-      {"nextm", "PRESS SPACE FOR\nTHE NEXT MISSION", 314, 33, Align::Centre},
-      {"docking", "DOCKING", 120, 50, Align::Centre},
-      {"evac", "EVACUATION", 170, 50, Align::Centre},
-  };
-  for (const Cap& c : kCaps) {
+  for (const CaptionPicture& c : Captions()) {
     Face& face = (c.h >= 50) ? bold : cond;
     out.WriteTga(std::string("textures\\") + c.name + ".tga",
-                 Caption(face, c.text, c.w, c.h, c.align, kCapTop, kCapBottom));
+                 Caption(face, c.text, c.w, c.h, c.align, kCapTop, kCapBottom, c.marginTop, c.marginBottom));
   }
   static const char* const kCount[4][2] = {{"3", "3"}, {"2", "2"}, {"1", "1"}, {"go", "GO!"}};
   for (auto& k : kCount)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 #include "text.h"
@@ -18,9 +19,20 @@ struct Fonts {
 Mask FitText(Face& face, const std::string& utf8, int boxW, int boxH, float minSquash = 0.72f);
 
 enum class Align { Left, Centre };
-// Bold caption with a dark outline on a transparent picture of exactly w x h.
+// Bold caption with a dark outline on a transparent picture of exactly w x h; the ink,
+// outline included, keeps clear of the top and bottom margins.
 Image Caption(Face& face, const std::string& utf8, int w, int h, Align align, Color top,
-              Color bottom);
+              Color bottom, int marginTop = 1, int marginBottom = 1);
+
+// The caption pictures of the game screen ("textures\\<name>.tga").
+struct CaptionPicture {
+  const char* name;
+  const char* text;
+  int w, h;
+  Align align;
+  int marginTop = 1, marginBottom = 1;
+};
+const std::vector<CaptionPicture>& Captions();
 
 void WritePictures(Output& out, const Fonts& fonts);
 

@@ -14,6 +14,24 @@ constexpr char32_t kHigh[42] = {
     0xEC,   0xC4, 0xC5, 0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC,
     0xA2,   0xA3, 0xA5, 0x20A7, 0x192, 0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF};
 
+// The digit one with about half a digit's advance: the face's serifed 1 squeezed that
+// far comes out as a thin, cramped figure beside the full digits. Drawn as strokes at
+// the digits' height and stroke weight instead: stem, flag and foot, with the
+// advance's last column left clear.
+void DrawNarrowOne(Image& img, int cx, int cy, int advance, float top, float baseline, float stroke) {
+  Image glyph(advance, static_cast<int>(std::ceil(baseline)) + 1);
+  const Color white{1, 1, 1, 1};
+  const float right = advance - 0.9f, left = 0.9f;
+  const float stemX = (left + right) / 2 - stroke / 2 + 0.3f;
+  glyph.Rect(stemX, top, stemX + stroke, baseline, white);
+  glyph.Polygon({{stemX + stroke, top}, {stemX, top}, {left - 0.4f, top + 2.6f}, {left + 0.4f, top + 3.6f}, {stemX, top + 2.4f}},
+                white);
+  glyph.Rect(left, baseline - stroke * 0.8f, right, baseline, white);
+  for (int y = 0; y < glyph.h; ++y)
+    for (int x = 0; x < glyph.w; ++x)
+      if (glyph.At(x, y).a > 0) img.At(cx + x, cy + y) = Color{1, 1, 1, glyph.At(x, y).a};
+}
+
 }  // namespace
 
 AtlasLayout LayoutOf(AtlasFont f) {
@@ -80,6 +98,13 @@ Image MakeAtlas(Face& face, AtlasFont f) {
       int top = L.baseline - g.top, bottom = top + g.h;
       int left = std::max(0, g.left), right = left + g.w;
       if (top >= 0 && bottom <= L.cellH && right <= std::max(adv, 1) + 1 && right <= L.cellW) break;
+    }
+    const float natural = face.NaturalAdvance(uc, L.pixelSize);
+    if (uc == U'1' && natural > 0 && (adv - 1) / natural < 0.75f) {
+      const GlyphBitmap zero = face.Render(U'0', L.pixelSize, 1.0f);
+      DrawNarrowOne(img, cx, cy, adv, static_cast<float>(L.baseline - zero.top) + 0.3f, static_cast<float>(L.baseline),
+                    L.pixelSize * 0.15f);
+      continue;
     }
     int ox = std::max(0, g.left), oy = L.baseline - g.top;
     for (int y = 0; y < g.h; ++y)

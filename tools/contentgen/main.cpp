@@ -239,9 +239,12 @@ int Run(int argc, char** argv) {
     out.WriteText(std::string("shader\\") + name + ".nvv", src);
   }
 
-  // A normal run has no marker files; dat is there for developers to drop them into.
+  // Of the marker files a normal run has only wincurs.dat, so that a window shows the
+  // pointer; the others (window, debug, dev, level2) are for players and developers
+  // to drop in.
   out.MakeFolder("saves");
   out.MakeFolder("dat");
+  out.WriteBytes("dat\\wincurs.dat", {});
 
   out.WriteTga("interface\\Font1E.tga", MakeAtlas(bold, AtlasFont::Large));
   out.WriteTga("interface\\Font1F.tga", MakeAtlas(bold, AtlasFont::Medium));

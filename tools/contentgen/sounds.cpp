@@ -109,36 +109,73 @@ std::vector<float> Touchdown() {
   return s;
 }
 
-std::vector<float> Hiss(float seconds, float highpass, float lowpass, std::uint32_t seed, float peak) {
+// The jets restart on every key-down, auto-repeats included, and a playing instance
+// runs on to its end: a burn must outlast the desktop's first repeat delay (up to
+// 0.7 s), then fade, so that the overlapping restarts of a held key join up. It rises
+// from silence and ends in silence, so no restart clicks.
+constexpr float kBurnSustain = 0.8f;   // seconds at full burn, past the longest repeat delay
+constexpr float kBurnAttack = 0.012f;  // raised-cosine rise
+constexpr float kBurnLevel = 0.32f;    // RMS of the full burn, over twice the loudest hum's
+
+float BurnEnvelope(float t, float seconds) {
+  if (t < kBurnAttack) return 0.5f - 0.5f * std::cos(kTwoPi * 0.5f * t / kBurnAttack);
+  const float fall = 1.0f - 0.15f * std::min(t, kBurnSustain) / kBurnSustain;  // the flame settles a little
+  if (t <= kBurnSustain) return fall;
+  const float tail = std::min(1.0f, (t - kBurnSustain) / (seconds - kBurnSustain));
+  return fall * (0.5f + 0.5f * std::cos(kTwoPi * 0.5f * tail));
+}
+
+// Soft saturation keeps the noise's rare peaks down; then the full burn is set to
+// kBurnLevel.
+void ShapeBurn(std::vector<float>& s, float seconds) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    s[i] = 0.5f * std::tanh(s[i] / 0.5f) * BurnEnvelope(t, seconds);
+  }
+  double sum = 0;
+  const size_t from = static_cast<size_t>(kBurnAttack * kRate), to = static_cast<size_t>(kBurnSustain * kRate);
+  for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
+  const float gain = kBurnLevel / static_cast<float>(std::sqrt(sum / double(to - from)));
+  for (float& v : s) v *= gain;
+  s.back() = 0.0f;
+}
+
+// Side jets: a bright hiss with a slight flutter.
+std::vector<float> JetHiss() {
+  const float seconds = 1.0f;
   std::vector<float> s = Silence(seconds);
-  Rng rng(seed);
+  Rng rng(313);
   float lp = 0, prev = 0, hp = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    float t = static_cast<float>(i) / kRate;
-    float n = rng.Range(-1, 1);
-    lp += lowpass * (n - lp);
-    hp = highpass * (hp + lp - prev);
+    const float t = static_cast<float>(i) / kRate;
+    lp += 0.35f * (rng.Range(-1, 1) - lp);
+    hp = 0.95f * (hp + lp - prev);
     prev = lp;
-    float env = std::min(1.0f, t / 0.02f) * std::min(1.0f, (seconds - t) / 0.12f);
-    s[i] = hp * env;
+    s[i] = hp * (1.0f + 0.12f * std::sin(kTwoPi * 23 * t));
   }
-  Normalise(s, peak);
+  ShapeBurn(s, seconds);
   return s;
 }
 
-std::vector<float> Rumble() {
-  std::vector<float> s = Silence(0.4f);
+// Main engine: a deep roar with a hiss on top, so it carries over the hum.
+std::vector<float> EngineRoar() {
+  const float seconds = 1.05f;
+  std::vector<float> s = Silence(seconds);
   Rng rng(991);
-  float a = 0, b = 0;
+  float a = 0, b = 0, hiss = 0, prev = 0, hp = 0, dc = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    float t = static_cast<float>(i) / kRate;
-    float n = rng.Range(-1, 1);
+    const float t = static_cast<float>(i) / kRate;
+    const float n = rng.Range(-1, 1);
     a += 0.06f * (n - a);
     b += 0.06f * (a - b);
-    float env = std::min(1.0f, t / 0.02f) * std::min(1.0f, (0.4f - t) / 0.12f);
-    s[i] = (b * 4 + 0.25f * std::sin(kTwoPi * 62 * t)) * env;
+    hiss += 0.25f * (n - hiss);
+    hp = 0.9f * (hp + hiss - prev);
+    prev = hiss;
+    const float v = b * 4 + 0.2f * std::sin(kTwoPi * 62 * t) + 0.35f * hp;
+    dc += 0.002f * (v - dc);  // no offset under the roar, so the rise starts at rest
+    s[i] = v - dc;
   }
-  Normalise(s, 0.25f);
+  ShapeBurn(s, seconds);
   return s;
 }
 
@@ -289,8 +326,8 @@ void WriteSounds(Output& out) {
   out.WriteBytes("wav\\boing.wav", EncodeWav(Boing(), kRate));
   out.WriteBytes("wav\\crash.wav", EncodeWav(Crash(), kRate));
   out.WriteBytes("wav\\tdown.wav", EncodeWav(Touchdown(), kRate));
-  out.WriteBytes("wav\\thrust.wav", EncodeWav(Hiss(0.3f, 0.95f, 0.35f, 313, 0.25f), kRate));
-  out.WriteBytes("wav\\thrustb.wav", EncodeWav(Rumble(), kRate));
+  out.WriteBytes("wav\\thrust.wav", EncodeWav(JetHiss(), kRate));
+  out.WriteBytes("wav\\thrustb.wav", EncodeWav(EngineRoar(), kRate));
   out.WriteBytes("wav\\vdctitle.mid", TitleTune());
   out.WriteBytes("wav\\qvstart.mid", StartTune());
   out.WriteBytes("wav\\qvsucc.mid", SuccessTune());

@@ -21,7 +21,8 @@ struct WaveData {
   std::vector<float> stereo;  // frames * 2
 };
 
-// Resamples (cubic Hermite) and spreads mono onto both sides.
+// Resamples with libsoxr (a file at the rate already is copied sample for sample)
+// and spreads mono onto both sides.
 std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t rate);
 
 // Frames of the source at the given rate, rounded up.

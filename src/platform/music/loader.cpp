@@ -27,7 +27,7 @@ class LoaderImpl final : public RefCounted<Loader> {
       return kNotFound;
     }
     const Result r = Load(bytes.data(), bytes.size(), out, &why);
-    if (r < 0) host::Debug("music: %s: %s", name, why.c_str());
+    if (!why.empty()) host::Debug("music: %s: %s", name, why.c_str());
     return r;
   }
 
@@ -36,7 +36,9 @@ class LoaderImpl final : public RefCounted<Loader> {
     *out = nullptr;
     if (!data && size) return kInvalidArg;
     std::string why;
-    return Load(static_cast<const std::uint8_t*>(data), size, out, &why);
+    const Result r = Load(static_cast<const std::uint8_t*>(data), size, out, &why);
+    if (!why.empty()) host::Debug("music: file in memory: %s", why.c_str());
+    return r;
   }
 
  private:

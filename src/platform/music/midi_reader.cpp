@@ -64,6 +64,7 @@ bool LooksLikeMidi(const std::uint8_t* data, std::size_t size) {
 }
 
 bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::string* why) {
+  if (why) why->clear();
   if (!Unwrap(data, size, why)) return false;
   if (size < 14 || std::memcmp(data, "MThd", 4) != 0) return Fail(why, "not a Standard MIDI File");
   const std::uint32_t headerLen = Be32(data + 4);
@@ -88,6 +89,7 @@ bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::st
   }
 
   std::vector<TrackTempo> tempos;
+  bool carried = false, realTime = false;  // what was read leniently, said once each
   std::uint64_t trackStart = 0;  // format 2 plays its tracks one after the other
   std::size_t pos = 8 + std::size_t(headerLen);
   int found = 0;
@@ -103,7 +105,10 @@ bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::st
     ++found;
 
     std::uint64_t tick = trackStart;
+    // Meta and system exclusive events leave running status as it was, as lenient
+    // players do (the file format says they cancel it).
     std::uint8_t running = 0;
+    bool pastMeta = false;
     while (p < end) {
       std::uint32_t delta = 0;
       int n = 0;
@@ -122,9 +127,14 @@ bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::st
       } else {
         if (!running) return Fail(why, "MIDI data byte without a status");
         status = running;
+        carried |= pastMeta;
       }
+      if (status >= 0xF8 && status <= 0xFE) {
+        realTime = true;  // a byte of the wire protocol, no event of the file
+        continue;
+      }
+      pastMeta = status >= 0xF0;
       if (status == 0xFF) {
-        running = 0;
         if (p >= end) return Fail(why, "MIDI track ends inside an event");
         const std::uint8_t type = *p++;
         std::uint32_t metaLen = 0;
@@ -145,7 +155,6 @@ bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::st
         p += metaLen;
         if (type == 0x2F) break;  // end of track
       } else if (status == 0xF0 || status == 0xF7) {
-        running = 0;
         std::uint32_t sysLen = 0;
         n = 0;
         for (;;) {
@@ -161,14 +170,20 @@ bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::st
         return Fail(why, "MIDI system message inside a track");
       } else {
         running = status;
-        const int count = DataBytes(status);
-        if (end - p < count) return Fail(why, "MIDI track ends inside an event");
+        std::uint8_t bytes[2] = {0, 0};
+        for (int i = 0; i < DataBytes(status); ++i) {
+          while (p < end && *p >= 0xF8 && *p <= 0xFE) {
+            realTime = true;
+            ++p;
+          }
+          if (p >= end) return Fail(why, "MIDI track ends inside an event");
+          bytes[i] = *p++ & 0x7F;
+        }
         MidiEvent e;
         e.tick = tick;
         e.status = status;
-        e.data1 = p[0] & 0x7F;
-        e.data2 = count == 2 ? (p[1] & 0x7F) : 0;
-        p += count;
+        e.data1 = bytes[0];
+        e.data2 = bytes[1];
         song.events.push_back(e);
       }
     }
@@ -192,6 +207,10 @@ bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::st
     const TempoPoint& prev = song.tempo[i - 1];
     song.tempo[i].seconds = prev.seconds + double(song.tempo[i].tick - prev.tick) * prev.microsPerQuarter /
                                                (1e6 * std::max<std::uint32_t>(song.ticksPerQuarter, 1));
+  }
+  if (why) {
+    if (carried) *why = "running status carried across a meta or system exclusive event";
+    if (realTime) *why += std::string(carried ? "; " : "") + "system real-time bytes skipped";
   }
   *out = std::move(song);
   return true;

@@ -44,7 +44,9 @@ struct MidiSong {
 // True when the bytes start like a Standard MIDI File or a RIFF RMID file.
 bool LooksLikeMidi(const std::uint8_t* data, std::size_t size);
 
-// Parses a whole file. On failure returns false and says why in *why.
+// Parses a whole file. On failure returns false and says why in *why; on success
+// *why is empty, or says what was read leniently: running status kept across a meta
+// or system exclusive event, system real-time bytes (0xF8..0xFE) skipped.
 bool ReadMidi(const std::uint8_t* data, std::size_t size, MidiSong* out, std::string* why);
 
 }  // namespace music

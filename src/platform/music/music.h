@@ -3,12 +3,16 @@
 //
 // Promises: a loader that makes segments from RIFF WAVE files (PCM 8/16/24/32-bit,
 // 32-bit float, mono or stereo, any rate from 1 to 768 kHz) and from Standard MIDI
-// Files (also RIFF RMID); a performance that mixes every playing instance of every
-// segment into stereo float at 44.1 or 48 kHz, with one primary segment at a time and
-// any number of secondary ones, repeats, immediate stop, per-audio-path volume in
-// hundredths of a decibel, a master tempo for segments whose own tempo track is
-// switched off, and segment notifications (start, end, almost-end, loop, abort)
-// queued for the main thread behind an auto-reset event. MIDI is synthesised by
+// Files (also RIFF RMID), read leniently where players agree (a WAV cut short gives
+// its whole frames; MIDI running status survives meta and SysEx events, real-time
+// bytes are skipped), with a debug line saying what was mended; WAV at another rate
+// is resampled by libsoxr at download (linear phase, no added delay), a WAV at the
+// mix rate plays sample for sample; a performance that mixes every playing instance
+// of every segment into stereo float at 44.1 or 48 kHz, with one primary segment at
+// a time and any number of secondary ones, repeats, immediate stop, per-audio-path
+// volume in hundredths of a decibel, a master tempo for segments whose own tempo
+// track is switched off, and segment notifications (start, end, almost-end, loop,
+// abort) queued for the main thread behind an auto-reset event. MIDI is synthesised by
 // FluidSynth from a General MIDI SoundFont found at run time; without one MIDI
 // segments play silently but keep their timing. Without a sound device the mixer runs
 // from a clock, so playing state and notifications behave the same; a performance in

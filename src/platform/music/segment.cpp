@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
+
+#include <soxr.h>
 
 #include "platform/music/host.h"
 #include "platform/music/performance.h"
@@ -17,33 +20,32 @@ std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t
   auto out = std::make_shared<WaveData>();
   out->rate = rate;
   out->frames = ConvertedFrames(source.frames, source.rate, rate);
-  out->stereo.resize(std::size_t(out->frames * 2));
+  out->stereo.assign(std::size_t(out->frames * 2), 0.0f);
   const std::uint32_t channels = source.channels;
+  if (out->frames == 0 || channels == 0) return out;
   const float* in = source.samples.data();
-  const std::int64_t last = std::int64_t(source.frames) - 1;
-  auto at = [&](std::int64_t frame, std::uint32_t c) {
-    frame = std::clamp<std::int64_t>(frame, 0, last);
-    return in[std::size_t(frame) * channels + c];
-  };
-  const double step = double(source.rate) / double(rate);
-  for (std::uint64_t i = 0; i < out->frames; ++i) {
-    float sides[2] = {0.0f, 0.0f};
-    if (source.rate == rate) {
-      for (std::uint32_t c = 0; c < channels; ++c) sides[c] = in[std::size_t(i) * channels + c];
-    } else {
-      const double pos = double(i) * step;
-      const std::int64_t k = std::int64_t(pos);
-      const float t = float(pos - double(k));
-      for (std::uint32_t c = 0; c < channels; ++c) {
-        const float y0 = at(k - 1, c), y1 = at(k, c), y2 = at(k + 1, c), y3 = at(k + 2, c);
-        const float a = -0.5f * y0 + 1.5f * y1 - 1.5f * y2 + 0.5f * y3;
-        const float b = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-        const float cc = -0.5f * y0 + 0.5f * y2;
-        sides[c] = ((a * t + b) * t + cc) * t + y1;
-      }
+  std::vector<float> resampled;
+  if (source.rate != rate) {
+    // Linear-phase, 20-bit quality: images of the source's band stay near the float
+    // noise floor, and the output is aligned with the input, so a sound starts on the
+    // frame it is played at.
+    resampled.assign(std::size_t(out->frames) * channels, 0.0f);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    std::size_t made = 0;
+    const soxr_error_t error = soxr_oneshot(source.rate, rate, channels, in, std::size_t(source.frames), nullptr,
+                                            resampled.data(), resampled.size() / channels, &made, &io, &quality,
+                                            nullptr);
+    if (error) {
+      host::Debug("music: resampling from %u Hz failed: %s", unsigned(source.rate), error);
+      return out;  // silent, at the right length
     }
-    out->stereo[2 * i] = sides[0];
-    out->stereo[2 * i + 1] = channels == 2 ? sides[1] : sides[0];
+    in = resampled.data();
+  }
+  for (std::uint64_t i = 0; i < out->frames; ++i) {
+    const float left = in[std::size_t(i) * channels];
+    out->stereo[2 * i] = left;
+    out->stereo[2 * i + 1] = channels == 2 ? in[std::size_t(i) * channels + 1] : left;
   }
   return out;
 }

@@ -30,10 +30,16 @@ bool LooksLikeWav(const std::uint8_t* data, std::size_t size) {
 }
 
 bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::string* why) {
+  if (why) why->clear();
   if (!LooksLikeWav(data, size)) return Fail(why, "not a RIFF WAVE file");
-  // Writers that stream often leave the RIFF size wrong, so the walk goes to the
-  // file's end; what follows a complete format and data chunk may be junk.
+  // Writers that stream often leave the RIFF and data sizes wrong (or at 0xFFFFFFFF),
+  // and cut files keep their header: the walk goes to the file's end, and a data
+  // chunk that claims more than is there gives the frames that are.
   const std::size_t end = size;
+  std::string mended;
+  const std::uint64_t riffEnd = std::uint64_t(U32(data + 4)) + 8;
+  if (riffEnd != size)
+    mended = "RIFF size says " + std::to_string(riffEnd) + " bytes, the file has " + std::to_string(size);
 
   bool haveFormat = false;
   std::uint16_t tag = 0, channels = 0, blockAlign = 0, bits = 0;
@@ -44,11 +50,16 @@ bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::stri
   std::size_t pos = 12;
   while (pos + 8 <= end) {
     const std::uint8_t* chunk = data + pos;
-    const std::uint32_t chunkSize = U32(chunk + 4);
+    std::uint32_t chunkSize = U32(chunk + 4);
     const std::size_t body = pos + 8;
+    const bool isData = std::memcmp(chunk, "data", 4) == 0;
     if (chunkSize > end - body) {
-      if (haveFormat && samples) break;
-      return Fail(why, "chunk runs past the end of the file");
+      if (haveFormat && samples) break;  // junk after the chunks that matter
+      if (!isData) return Fail(why, "chunk runs past the end of the file");
+      if (!mended.empty()) mended += "; ";
+      mended += "data chunk says " + std::to_string(chunkSize) + " bytes, the file holds " +
+                std::to_string(end - body) + ": reading those";
+      chunkSize = std::uint32_t(end - body);
     }
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (chunkSize < 16) return Fail(why, "format chunk too short");
@@ -66,7 +77,7 @@ bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::stri
         tag = U16(sub);
       }
       haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
+    } else if (isData) {
       samples = data + body;
       sampleBytes = chunkSize;
     }
@@ -86,6 +97,7 @@ bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::stri
   if (blockAlign != channels * bytesPerSample) return Fail(why, "block size does not match the format");
 
   const std::uint64_t frames = sampleBytes / blockAlign;
+  if (why) *why = mended;
   out->rate = rate;
   out->channels = channels;
   out->frames = frames;

@@ -19,7 +19,9 @@ struct PcmData {
 // True when the bytes start like a RIFF WAVE file.
 bool LooksLikeWav(const std::uint8_t* data, std::size_t size);
 
-// Decodes a whole file. On failure returns false and says why in *why.
+// Decodes a whole file. On failure returns false and says why in *why; on success
+// *why is empty, or says what was mended: a data chunk cut short (its whole frames are
+// read) or a RIFF size that disagrees with the file.
 bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::string* why);
 
 }  // namespace music

@@ -38,6 +38,7 @@ class FrameTest : public OverlayTest {
     ScreenReady = 0;
     ReactivatedFlag = 0;
     DebugMarker = 0;
+    ClearColour = 0;
     Application.statsLine[0] = 0;
     OverlayTest::TearDown();
   }

@@ -225,6 +225,14 @@ TEST_F(AudioManager, EndAlmostEndAndAbortReachTheScreen) {
   EXPECT_EQ(ScreenMessages, (std::vector<std::pair<std::int32_t, std::uint32_t>>{
                                 {ScreenMessageAudioNotify, music::NotifySegmentAbort}}));
   EXPECT_FALSE(PollAudioEvents());  // nothing new
+
+  // Stopped behind the manager's back: only the abort tells it the slot is quiet.
+  PlaySoundSegment(SoundCrash, 0);
+  Run(0.05);
+  ASSERT_EQ(IsSoundPlaying(SoundCrash), 1);
+  AudioPerformance->StopEx(SoundSegments[SoundCrash], 0, 0);
+  Run(0.05);
+  EXPECT_EQ(IsSoundPlaying(SoundCrash), 0);
 }
 
 TEST_F(AudioManager, NotificationOfASegmentInNoSlotReachesTheScreenAndClearsNoFlag) {

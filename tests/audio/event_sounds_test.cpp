@@ -3,10 +3,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/util.h"
 #include "audio/event_sounds.h"
 #include "game/options.h"
 #include "music/sound_fixtures.h"
 #include "platform/music/music.h"
+#include "platform/os/os.h"
 
 using namespace fixtures;
 
@@ -126,6 +128,43 @@ TEST_F(EventSounds, SamplesPlayOnlyWhenIdleAndOnlyFromHeldSlots) {
   Options.soundOn = Options.extraSoundsOn = 0;
   for (int event = 0; event <= 14; ++event) PlayGameEventSound(event);
   EXPECT_EQ(LoopSoundPerformance->InstanceCount(nullptr), 0u);
+}
+
+// Which option gates an event. Event 1 draws its sample from 0..3, so with a seed whose
+// first draw is 0 or 1 it plays a held slot; events 10 and 11 play only samples the player
+// does not hold, so what shows is the draw each makes (event 12 makes none).
+std::int32_t RandomAfter(std::uint32_t seed, int draws) {
+  os::SeedRandom(seed);
+  for (int i = 0; i < draws; ++i) os::NextRandom();
+  return os::NextRandom();
+}
+
+TEST_F(EventSounds, SoundOptionGatesEventOneAndTenToTwelve) {
+  std::uint32_t seed = 1;
+  for (;; ++seed) {
+    os::SeedRandom(seed);
+    if (RandomBelow(4) < 2) break;
+  }
+  os::SeedRandom(seed);
+  const std::int32_t sample = RandomBelow(4);
+
+  struct Case {
+    std::uint8_t soundOn, extraSoundsOn;
+    int draws;
+  };
+  for (const Case c : {Case{1, 0, 3}, Case{0, 1, 0}}) {
+    SCOPED_TRACE(int(c.soundOn));
+    const std::int32_t next = RandomAfter(seed, c.draws);
+    LoopSoundPerformance->Stop(nullptr, 0, 0);
+    Options.soundOn = c.soundOn;
+    Options.extraSoundsOn = c.extraSoundsOn;
+    os::SeedRandom(seed);
+    PlayGameEventSound(1);
+    EXPECT_EQ(Instances(sample), c.draws > 0 ? 1u : 0u);
+    for (int event = 10; event <= 12; ++event) PlayGameEventSound(event);
+    EXPECT_EQ(os::NextRandom(), next);
+  }
+  Options.soundOn = Options.extraSoundsOn = 1;
 }
 
 TEST(EventSoundsFiles, MissingFileLeavesTheSlotEmpty) {

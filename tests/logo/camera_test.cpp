@@ -307,3 +307,72 @@ TEST_F(CameraTest, ScreenToGroundSetsTheDevicesViewTransform) {
   Application.device = nullptr;
   dev->Release();
 }
+
+// The ground rectangle under the view from the two top corners of a 608-pixel view, per
+// heading; the far edge is held within 2000 of the eye. Each heading is tried looking
+// steeply down (the near corners count as they are) and almost level (the far edge runs
+// to the world's border, more than 2000 away).
+TEST_F(CameraTest, ViewGroundRectTakesItsEdgesByHeading) {
+  const float savedFov = FieldOfView, savedAspect = AspectRatio, savedFar = FarPlane;
+  const std::uint32_t savedWidth = ScreenViewport.width;
+  ScreenViewport.width = 800;
+  AspectRatio = 800.0f / 600.0f;
+  FieldOfView = 0.785398f;
+  FarPlane = 10000.0f;
+  struct Case {
+    std::int32_t heading;
+    gfx::Vector3 forward, levelEye;
+  };
+  const Case cases[] = {{1, {0, 0, -1}, {1000, 100, 2500}},
+                        {3, {-1, 0, 0}, {2500, 100, 800}},
+                        {5, {0, 0, 1}, {1000, 100, -1000}},
+                        {7, {1, 0, 0}, {0, 100, 800}}};
+  for (const Case& c : cases) {
+    for (bool level : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "heading " << c.heading << (level ? " level" : " steep"));
+      CameraHeading = c.heading;
+      const gfx::Vector3 eye = level ? c.levelEye : gfx::Vector3{1000, 300, 800};
+      const float ahead = level ? 1000.0f : 100.0f;
+      CameraEye = eye;
+      CameraTarget = {eye.x + c.forward.x * ahead, 0.0f, eye.z + c.forward.z * ahead};
+      float ax = 0, az = 0, bx = 0, bz = 0;
+      ScreenToGround(0, 0, &ax, &az);
+      ScreenToGround(608, 0, &bx, &bz);
+      // The two corners lie apart across the view.
+      if (c.forward.x == 0) ASSERT_NE(ax, bx);
+      else ASSERT_NE(az, bz);
+      float want[4] = {};
+      bool held = false;  // whether the 2000 limit is what decides the far edge
+      switch (c.heading) {
+        case 1:
+          held = bz < eye.z - 2000;
+          want[0] = bx, want[1] = eye.z, want[2] = ax, want[3] = held ? eye.z - 2000 : bz;
+          break;
+        case 3:
+          held = ax < eye.x - 2000;
+          want[0] = held ? eye.x - 2000 : ax, want[1] = bz, want[2] = eye.x, want[3] = az;
+          break;
+        case 5:
+          held = az > eye.z + 2000;
+          want[0] = ax, want[1] = held ? eye.z + 2000 : az, want[2] = bx, want[3] = eye.z;
+          break;
+        case 7:
+          held = bx > eye.x + 2000;
+          want[0] = eye.x, want[1] = az, want[2] = held ? eye.x + 2000 : bx, want[3] = bz;
+          break;
+      }
+      ASSERT_EQ(held, level);
+      float out[4] = {-1, -1, -1, -1};
+      ComputeViewGroundRect(out);
+      for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], want[i]) << i;
+    }
+  }
+  CameraHeading = 2;  // no rectangle for the other headings
+  float out[4] = {-1, -2, -3, -4};
+  ComputeViewGroundRect(out);
+  EXPECT_EQ(out[0], -1.0f);
+  EXPECT_EQ(out[3], -4.0f);
+  ComputeViewGroundRect(nullptr);
+  FieldOfView = savedFov, AspectRatio = savedAspect, FarPlane = savedFar;
+  ScreenViewport.width = savedWidth;
+}

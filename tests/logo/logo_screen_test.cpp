@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/game_app.h"
 #include "app/screens.h"
+#include "app/util.h"
 #include "game/options.h"
 #include "media/mesh_object.h"
 #include "overlay/bitmap_font.h"
@@ -21,9 +23,11 @@
 #include "overlay/slots.h"
 #include "overlay/sprite.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfxx/math.h"
 #include "platform/os/os.h"
 #include "scene/camera.h"
 #include "scene/logo_screen.h"
+#include "scene/scene_object.h"
 
 namespace {
 
@@ -245,4 +249,103 @@ TEST(VersionLabel, DayMonthAndYearOfTheFileDate) {
 
   if (tz != nullptr) setenv("TZ", savedTz.c_str(), 1); else unsetenv("TZ");
   tzset();
+}
+
+namespace {
+
+struct ScreenPoint {
+  float x, y;
+};
+
+// A point of a block through world, view and projection to the 800 x 600 viewport.
+ScreenPoint Project(const gfx::Vector3& local, const gfx::Matrix& world, const gfx::Matrix& view,
+                    const gfx::Matrix& projection) {
+  gfx::Matrix all;
+  gfxx::MatrixMultiply(&all, &world, &view);
+  gfxx::MatrixMultiply(&all, &all, &projection);
+  gfx::Vector3 ndc;
+  gfxx::Vec3TransformCoord(&ndc, &local, &all);
+  return {(ndc.x + 1.0f) * 400.0f, (1.0f - ndc.y) * 300.0f};
+}
+
+}  // namespace
+
+// 3.68 seconds of the intro at 25 frames a second from a known seed, when the lower blocks
+// have bounced once and the higher ones still fall, redone here from the rules: the heights
+// drawn in block order, the per-frame fall with its bounce, the spin, the logo camera. Every block's centre and one corner must land where the rules put them,
+// and the frame drawn must show the block at its centre.
+TEST_F(LogoScreenTest, FrameMidFallShowsEveryBlockWhereTheRulesPutIt) {
+  constexpr std::uint32_t Seed = 1234;
+  constexpr float Step = 0.04f;
+  constexpr int Frames = 92;
+  Application.ReleaseMeshPool();
+  LogoClock = 0.0f;
+  os::SeedRandom(Seed);
+  GoToScreen(ScreenLogo);
+  for (int f = 0; f < Frames; ++f) UpdateLogoScreen(Step);
+
+  const float offsets[LogoBlockCount] = {59, 59, 59, 59, 59, 57, 55, 55, 55, 55, 55};
+  const float angles[3][LogoBlockCount] = {
+      {0, Pi, 0, 0, Pi / 2, 0, 0, 0, 0, Pi / 2, 3 * Pi / 2},
+      {0, 0, Pi / 2, 3 * Pi / 2, 0, Pi / 2, Pi, Pi / 2, 0, 0, 0},
+      {0, Pi, 0, 0, Pi, -Pi / 2, 0, 0, 0, Pi, Pi}};
+  const gfx::Vector3 eye{0, 10, 0}, target{-7, 0, 120}, up{0, 1, 0};
+  gfx::Matrix view, projection;
+  gfxx::MatrixLookAtLH(&view, &eye, &target, &up);
+  gfxx::MatrixPerspectiveFovLH(&projection, Pi / 4, 800.0f / 600.0f, 1.0f, FarPlane);
+
+  os::SeedRandom(Seed);
+  float heights[LogoBlockCount];
+  for (float& y : heights) y = 50.0f + static_cast<float>(RandomBelow(10));
+
+  ASSERT_EQ(Application.OnDraw(), 0);
+  std::vector<std::uint32_t> px;
+  std::uint32_t w = 0, h = 0;
+  ASSERT_EQ(dev->ReadBackBuffer(&px, &w, &h), gfx::kOk);
+
+  for (int i = 0; i < LogoBlockCount; ++i) {
+    SCOPED_TRACE(i);
+    float y = heights[i], v = 0.1f, a = 0.0f, spin = 0.0f;
+    for (int f = 0; f < Frames; ++f) {
+      a += 0.01f;
+      v += a;
+      y -= v * Step;
+      if (y < 0.0f) {
+        y = 0.0f;
+        v *= -0.5f;
+        a = 0.01f;
+      }
+      spin += 2.0f * Pi * 0.5f * Step;
+    }
+    gfx::Matrix m, rx, ry, rz;
+    gfxx::MatrixScaling(&m, 0.1f, 0.1f, 0.1f);
+    m._41 = -7.0f + 11.0f * static_cast<float>(i) - offsets[i];
+    m._42 = y;
+    m._43 = 120.0f;
+    MakeRotationX(&rx, angles[0][i] + spin);
+    MakeRotationY(&ry, angles[1][i] + spin);
+    MakeRotationZ(&rz, angles[2][i]);
+    gfxx::MatrixMultiply(&m, &ry, &m);
+    gfxx::MatrixMultiply(&m, &rx, &m);
+    gfxx::MatrixMultiply(&m, &rz, &m);
+
+    SceneObject& o = Block(i);
+    ApplySceneObjectTransform(&o, 0);
+    for (const gfx::Vector3& point : {gfx::Vector3{0, 0, 0}, gfx::Vector3{50, 50, 50}}) {
+      const ScreenPoint want = Project(point, m, view, projection);
+      const ScreenPoint got =
+          Project(point, o.world, Application.viewMatrix, Application.projectionMatrix);
+      EXPECT_NEAR(got.x, want.x, 0.5f) << point.x;
+      EXPECT_NEAR(got.y, want.y, 0.5f) << point.x;
+    }
+    // The block is drawn around its centre: most pixels there are not the black clear.
+    const ScreenPoint centre = Project({0, 0, 0}, m, view, projection);
+    ASSERT_TRUE(centre.x >= 4 && centre.x < 796 && centre.y >= 4 && centre.y < 596);
+    int lit = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx)
+        lit += (px[static_cast<std::size_t>(centre.y + dy) * w +
+                   static_cast<std::size_t>(centre.x + dx)] & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 25);
+  }
 }

@@ -1,12 +1,20 @@
 // The pool on the real device: device copies must be gone before a reset, the managed
-// level buffers and textures live through it and still draw afterwards.
+// level buffers and textures live through it and still draw afterwards; the game's device
+// hooks release and rebuild the copies, empty the pool with the device, and shutdown
+// deletes every pool.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/game_app.h"
+#include "audio/audio_manager.h"
 #include "gfxx_load/picture_files.h"
+#include "media/mesh_object.h"
 #include "media_fixtures.h"
+#include "overlay/bitmap_font.h"
+#include "overlay/sprite.h"
 #include "platform/gfxx/gfxx.h"
+#include "scene/shadow_volume.h"
 
 namespace {
 
@@ -20,10 +28,13 @@ class PoolOnDevice : public ::testing::Test {
     gfx::SetVsyncEnabled(false);
     ASSERT_EQ(gfx::CreateOffscreenDevice(64, 64, &device), gfx::kOk);
     Application.device = device;
+    Application.backBuffer.width = 64;
+    Application.backBuffer.height = 64;
     Application.meshPoolCount = 0;
   }
   void TearDown() override {
     Application.ReleaseMeshPool();
+    for (Sprite* sprite : Application.sprites) sprite->Release();
     Application.device = nullptr;
     if (device != nullptr) {
       EXPECT_EQ(device->Release(), 0u) << "objects left alive";
@@ -39,6 +50,19 @@ class PoolOnDevice : public ::testing::Test {
     ps.enableAutoDepthStencil = true;
     ps.autoDepthStencilFormat = gfx::Format::D24S8;
     return device->Reset(&ps);
+  }
+  // The game's hooks on the same pool: a parsed mesh in entry 0 and a picture quad in
+  // entry 1, each with its device copy.
+  void FillPool() {
+    WriteText("xdata/dummy.x", QuadText());
+    WriteText("xdata/quad.x", QuadText());
+    ASSERT_EQ(Application.meshPool[0]->LoadMeshFile(device, "xdata\\quad.x"), 0);
+    ASSERT_EQ(Application.meshPool[1]->LoadTexturedQuad(device, "textures\\none.tga"), 0);
+    Application.meshPoolCount = 2;
+    for (MeshObject* entry : {Application.meshPool[0], Application.meshPool[1]}) {
+      ASSERT_EQ(entry->CreateDeviceCopy(device), 0);
+      ASSERT_NE(entry->deviceMesh, nullptr);
+    }
   }
   std::unique_ptr<media_fixtures::ScratchFolder> scratch;
   gfx::Device* device = nullptr;
@@ -94,6 +118,75 @@ TEST_F(PoolOnDevice, SurvivesAResetAndDrawsFromItsLevelBuffers) {
   device->SetTexture(0, nullptr);
   device->SetStreamSource(0, nullptr, 0);
   device->SetIndices(nullptr, 0);
+}
+
+TEST_F(PoolOnDevice, LostDeviceReleasesEveryDeviceCopySoTheResetIsTaken) {
+  FillPool();
+  ASSERT_EQ(Reset(), gfx::kInvalidCall);  // the copies hold default-pool buffers
+
+  EXPECT_EQ(Application.OnDeviceLost(), 0);
+  for (const MeshObject* entry : Application.meshPool) EXPECT_EQ(entry->deviceMesh, nullptr);
+  ASSERT_EQ(Reset(), gfx::kOk);
+
+  EXPECT_EQ(Application.OnDeviceRestored(), 0);
+  EXPECT_NE(Application.meshPool[0]->deviceMesh, nullptr);
+  EXPECT_NE(Application.meshPool[1]->deviceMesh, nullptr);
+  EXPECT_EQ(Application.meshPool[2]->deviceMesh, nullptr);  // an empty entry gets none
+
+  // Twice round: a restore must not leave a second copy behind.
+  Application.OnDeviceLost();
+  EXPECT_EQ(Reset(), gfx::kOk);
+}
+
+TEST_F(PoolOnDevice, DestroyedDeviceEmptiesThePool) {
+  FillPool();
+  Application.OnDeviceLost();
+  EXPECT_EQ(Application.OnDeviceDestroyed(), 0);
+  for (const MeshObject* entry : Application.meshPool) {
+    EXPECT_EQ(entry->systemMesh, nullptr);
+    EXPECT_EQ(entry->textures, nullptr);
+    EXPECT_EQ(entry->materialCount, 0u);
+    for (int level = 0; level < MeshDetailLevels; ++level) {
+      EXPECT_EQ(entry->vertices[level], nullptr);
+      EXPECT_EQ(entry->vertexBuffers[level], nullptr);
+      EXPECT_EQ(entry->indexBuffers[level], nullptr);
+    }
+  }
+  // Nothing of the pool holds on to the device: TearDown's Release finds no object left.
+}
+
+TEST(GameShutdownTest, DeletesEveryPoolAndReleasesTheSceneBuffers) {
+  auto* fakeDevice = new fake::Device;
+  gfx::VertexBuffer* shadow = nullptr;
+  gfx::VertexBuffer* spare = nullptr;
+  ASSERT_EQ(fakeDevice->CreateVertexBuffer(16, 0, 0, gfx::Pool::Managed, &shadow), gfx::kOk);
+  ASSERT_EQ(fakeDevice->CreateVertexBuffer(16, 0, 0, gfx::Pool::Managed, &spare), gfx::kOk);
+  const int liveBefore = fake::liveObjects;
+  Application.sceneObjects[9999].shadowBuffer = shadow;
+  Application.sceneObjects[0].spareBuffer = spare;
+  const bool hadVolume = Application.shadowVolume != nullptr;
+  if (!hadVolume) Application.shadowVolume = new ShadowVolumeBuffer();
+
+  EXPECT_EQ(Application.OnShutdown(), 0);
+  for (const BitmapFont* font : Application.fonts) EXPECT_EQ(font, nullptr);
+  for (const Sprite* sprite : Application.sprites) EXPECT_EQ(sprite, nullptr);
+  for (const Sprite* sprite : Application.cursorSprites) EXPECT_EQ(sprite, nullptr);
+  for (const MeshObject* entry : Application.meshPool) EXPECT_EQ(entry, nullptr);
+  EXPECT_EQ(Application.sceneObjects[9999].shadowBuffer, nullptr);
+  EXPECT_EQ(Application.sceneObjects[0].spareBuffer, nullptr);
+  EXPECT_EQ(fake::liveObjects, liveBefore - 2);
+  EXPECT_EQ(Application.shadowVolume, nullptr);
+  EXPECT_EQ(AudioPerformance, nullptr);
+
+  // Give the later tests their pools and their sounds back.
+  for (MeshObject*& entry : Application.meshPool) entry = new MeshObject(EmptyMeshName);
+  for (BitmapFont*& font : Application.fonts) font = new BitmapFont();
+  for (Sprite*& sprite : Application.sprites) sprite = new Sprite();
+  for (Sprite*& sprite : Application.cursorSprites) sprite = new Sprite();
+  if (hadVolume) Application.shadowVolume = new ShadowVolumeBuffer();
+  StartAudio();
+  LoadSounds();
+  fakeDevice->Release();
 }
 
 }  // namespace

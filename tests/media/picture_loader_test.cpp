@@ -177,6 +177,28 @@ TEST_F(Pictures, JpegPathTakesOnlyLowerCaseNames) {
   EXPECT_EQ(entry->textures[0], nullptr);
 }
 
+// Solid 8 x 8 blocks survive JPEG coding within a few levels, so each block's texel shows
+// which field each channel landed in and which stored row came first.
+TEST_F(Pictures, JpegChannelsAndRowsLandWhereTheyBelong) {
+  const std::uint32_t blocks[2][3] = {{0xFFF00000, 0xFF00F000, 0xFF0000F0},
+                                      {0xFF0000F0, 0xFFF0F0F0, 0xFFF00000}};
+  std::vector<std::uint32_t> picture(24 * 16);
+  for (std::uint32_t y = 0; y < 16; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x) picture[y * 24 + x] = blocks[y / 8][x / 8];
+  ASSERT_EQ(Load(pictures::MakeJpeg(24, 16, picture), "textures\blocks.jpg"), 0);
+  for (std::uint32_t by = 0; by < 2; ++by) {
+    for (std::uint32_t bx = 0; bx < 3; ++bx) {
+      const std::uint32_t want = blocks[by][bx];
+      const std::uint16_t texel = Texture()->Texel16(bx * 8 + 4, by * 8 + 4);
+      const int fields[3][2] = {{texel >> 11, static_cast<int>((want >> 16) & 0xFF) >> 3},
+                                {(texel >> 6) & 0x1F, static_cast<int>((want >> 8) & 0xFF) >> 3},
+                                {texel & 0x1F, static_cast<int>(want & 0xFF) >> 3}};
+      for (const auto& f : fields) EXPECT_NEAR(f[0], f[1], 1) << std::hex << want;
+      EXPECT_EQ(texel & 0x20, 0) << std::hex << want;
+    }
+  }
+}
+
 TEST_F(Pictures, OtherVariants) {
   const auto picture = Gradient(4, 4, 0x80);
   pictures::WriteFile("textures/deep.tga", MakeTga({2, 32, true}, 4, 4, picture));

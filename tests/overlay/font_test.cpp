@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "media/mesh_object.h"
 #include "overlay_fixture.h"
 
 namespace overlaytest {
@@ -213,6 +214,20 @@ TEST_F(FontTest, ClippedAnd3DLayouts) {
   EXPECT_EQ(Slot(8)->visible3D, 1);
   EXPECT_EQ(Slot(8)->visible, 0);
   EXPECT_EQ(Slot(8)->triangleCount, 4u);
+  // The line feed starts the next line at x 0, one cell (24) higher in +y.
+  MeshVertex* v = nullptr;
+  ASSERT_EQ(Slot(8)->vertexBuffer->Lock(0, 0, &v, gfx::LockReadOnly), gfx::kOk);
+  const float corners[2][3][2] = {{{0, 0}, {0, 24}, {32, 0}}, {{0, 24}, {0, 48}, {32, 24}}};
+  for (int glyph = 0; glyph < 2; ++glyph) {
+    for (int i = 0; i < 3; ++i) {
+      const MeshVertex& m = v[glyph * 6 + i];
+      EXPECT_EQ(m.x, corners[glyph][i][0]) << glyph << " " << i;
+      EXPECT_EQ(m.y, corners[glyph][i][1]) << glyph << " " << i;
+      EXPECT_EQ(m.z, 0.0f);
+      EXPECT_EQ(m.nz, -1.0f);
+    }
+  }
+  Slot(8)->vertexBuffer->Unlock();
   Begin();
   Application.objectsDrawn = 0;
   EXPECT_EQ(Slot(8)->Draw3DText(), gfx::kOk);

@@ -1,6 +1,7 @@
 // The slot interface: colour schemes, label alignment and redraws, buttons and hover,
 // pictures, and slots out of range.
 #include <cstring>
+#include <vector>
 
 #include "app/screens.h"
 #include "overlay_fixture.h"
@@ -68,9 +69,30 @@ TEST_F(SlotsTest, AlignmentMovesTheLabelOnce) {
     EXPECT_EQ(Slot(5)->y, 50);
     EXPECT_EQ(GetSlotWidth(5), 53);
   }
-  SetLabelText(5, "ABAB");  // keeps the old left edge
-  EXPECT_FLOAT_EQ(Slot(5)->x, 400);
+  ShowLabel(5, 400, 50, FontLarge, "AB", 1);
+  SetLabelText(5, "ABAB");  // keeps the old left edge: not centred again
+  EXPECT_FLOAT_EQ(Slot(5)->x, 400 - 26.5f);
+  EXPECT_EQ(Slot(5)->bounds.left, 373);
   EXPECT_EQ(std::strcmp(Slot(5)->text, "ABAB"), 0);
+}
+
+TEST_F(SlotsTest, ANewColourLaysTheLabelOutAgain) {
+  UseWhiteColours();
+  ShowLabel(7, 100, 100, FontLarge, "A", 0);
+  ShowLabelPlain(8, 200, 100, FontLarge, "A", 0);
+  DrawPass();
+  EXPECT_EQ(At(Read(), 101, 101), 0xFFFFFFu);
+  SetLabelColour(7, 0x1FF, 0, 0);  // low bytes only
+  SetLabelColour(8, 0, 0, 255);
+  DrawPass();
+  const auto px = Read();
+  EXPECT_EQ(At(px, 101, 101), 0xFF0000u);
+  EXPECT_EQ(At(px, 105, 105), 0u);  // the shadow keeps the font's shadow colour
+  EXPECT_EQ(Find(px, 0xFF0000).count, 16);
+  EXPECT_EQ(At(px, 201, 101), 0x0000FFu);
+  EXPECT_EQ(Find(px, 0x0000FF).count, 16);
+  EXPECT_EQ(Slot(7)->hasShadow, 1u);
+  EXPECT_EQ(Slot(8)->hasShadow, 0u);
 }
 
 TEST_F(SlotsTest, RedrawTakesTheCurrentSchemeExceptForPlainLabels) {
@@ -190,8 +212,35 @@ TEST_F(SlotsTest, PicturesFromFlagsCellsAndBackgrounds) {
   EXPECT_EQ(y, 400);
 }
 
+// What a slot call could touch: every sprite, the cursor sprites right after the 2000 in
+// the application object, and the fonts' colours.
+struct SpriteState {
+  gfx::Device* device;
+  std::uint8_t visible, interactive, visible3D;
+  std::uint32_t isText, triangleCount;
+  float x, y;
+  bool operator==(const SpriteState&) const = default;
+};
+std::vector<SpriteState> Snapshot() {
+  std::vector<SpriteState> out;
+  auto add = [&](const Sprite* s) {
+    out.push_back({s->device, s->visible, s->interactive, s->visible3D, s->isText,
+                   s->triangleCount, s->x, s->y});
+  };
+  for (const Sprite* s : Application.sprites) add(s);
+  for (const Sprite* s : Application.cursorSprites) add(s);
+  for (const BitmapFont* f : Application.fonts)
+    out.push_back({nullptr, 0, 0, 0, f->textColour, f->shadowColour, 0, 0});
+  return out;
+}
+
 TEST_F(SlotsTest, SlotsOutOfRangeAndNonLabelsChangeNothing) {
   WriteSolidTga("pic.tga", 64, 64, 0xFFFF0000u);
+  UseGreenColours();
+  ShowLabel(1999, 10, 10, FontLarge, "Z", 0);
+  ShowLabel(0, 10, 40, FontMedium, "Z", 0);
+  UseWhiteColours();
+  const std::vector<SpriteState> before = Snapshot();
   for (std::int32_t slot : {-1, 2000, 1 << 30}) {
     ShowLabel(slot, 0, 0, FontLarge, "A", 1);
     ShowLabelYellow(slot, 0, 0, FontLarge, "A", 32);
@@ -225,7 +274,10 @@ TEST_F(SlotsTest, SlotsOutOfRangeAndNonLabelsChangeNothing) {
     StretchSlot(slot, 0, 0, 1, 1);
     RotateSlot(slot, 0, 0, 1);
     MoveSlotBy(slot, 1, 1);
+    EXPECT_TRUE(Snapshot() == before) << "slot " << slot;
   }
+  HideSlot(0);
+  HideSlot(1999);
   // A picture slot is no label: the label calls leave it be.
   ShowPicture(4, 0, 0, 64, 64, "pic.tga", MakeSourceRect(0, 0, 64, 64), 0);
   SetLabelText(4, "B");

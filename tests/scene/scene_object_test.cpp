@@ -130,6 +130,70 @@ TEST_F(ObjectTest, WorldMatrixFollowsTheRotationOrder) {
   }
 }
 
+TEST_F(ObjectTest, MeshCentreDropsComponentsBelowAMillionthAndEmptyMeans0) {
+  struct Case {
+    const char* label;
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    float moveX;
+    gfx::Vector3 centre;
+  } cases[] = {
+      {"tiny parts", {V(4e-7f, 2, 3e-6f), V(-2e-7f, 4, 3e-6f)}, {0, 0, 1}, 0, {0, 8.0f / 3, 3e-6f}},
+      {"tiny negative", {V(-9e-7f, -1, 1)}, {0, 0, 0}, 0, {0, -1, 1}},
+      {"no indices", {V(5, 5, 5)}, {}, 0, {0, 0, 0}},
+      {"through the matrix", {V(1, 0, 0), V(3, 0, 0)}, {0, 1, 1}, 10, {12.0f + 1.0f / 3, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    AddMesh(0, "centre.x", c.vertices, c.indices);
+    gfx::Matrix m;
+    gfxx::MatrixIdentity(&m);
+    m._41 = c.moveX;
+    gfx::Vector3 centre{0, 0, 0};
+    ComputeMeshCentre(&m, &centre, 0);
+    for (float got : {centre.x, centre.y, centre.z}) EXPECT_FALSE(std::isnan(got));
+    if (c.centre.x == 0) EXPECT_EQ(centre.x, 0.0f);  // exactly, not nearly
+    else EXPECT_FLOAT_EQ(centre.x, c.centre.x);
+    EXPECT_FLOAT_EQ(centre.y, c.centre.y);
+    EXPECT_FLOAT_EQ(centre.z, c.centre.z);
+  }
+}
+
+TEST_F(ObjectTest, WorldMatrixTakesThePivotAndTheCentreUnlessFlagged) {
+  AddMesh(0, "cube.x", CubeVertices(), CubeIndices());
+  SceneObject& o = Obj(Create("cube.x", "", {10, 5, 20}, {}, 1.0f));
+  o.scale.y = 3;
+  o.pivotHeight = 2;
+  o.centre = {1, 7, 2};
+  struct Case {
+    std::uint32_t flags;
+    std::int32_t keepPivot;
+    float x, y, z;
+  } cases[] = {{1, 0, 9, 5 - 6, 18}, {1, 1, 9, 5, 18}, {1 | 0x08, 0, 10, 5 - 6, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << " " << c.keepPivot);
+    o.placementFlags = c.flags;
+    o.worldValid = 0;
+    ApplySceneObjectTransform(&o, c.keepPivot);
+    EXPECT_FLOAT_EQ(o.world._41, c.x);
+    EXPECT_FLOAT_EQ(o.world._42, c.y);
+    EXPECT_FLOAT_EQ(o.world._43, c.z);
+    EXPECT_FLOAT_EQ(o.world._22, 3);
+  }
+  // The matrix builder always takes the centre off.
+  BuildSceneObjectMatrix(&o, 1);
+  EXPECT_FLOAT_EQ(o.world._41, 9);
+  EXPECT_FLOAT_EQ(o.world._43, 18);
+}
+
+TEST_F(ObjectTest, HullApexesInTheWorldStayAboveGround) {
+  // Box y is 1..1 (the lower corners are below 0); at y -5 every hull point lies at -4.
+  AddMesh(0, "cube.x", CubeVertices(), CubeIndices());
+  const SceneObject& o = Obj(Create("cube.x", "", {0, -5, 0}));
+  for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(o.hullWorld[i].y, i % 3 == 0 ? 0.0f : -4.0f) << i;
+  EXPECT_FLOAT_EQ(o.hullWorld[0].x, -1.0f);  // only y is clamped
+}
+
 TEST_F(ObjectTest, MovedObjectGetsItsWorldRebuiltAndSetOnTheDevice) {
   AddMesh(0, "cube.x", CubeVertices(), CubeIndices());
   const std::int32_t i = Create("cube.x", "", {1, 2, 3});

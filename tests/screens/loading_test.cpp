@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/errors.h"
+#include "app/text_table.h"
 #include "game/loading_screen.h"
 #include "game/options.h"
 #include "media/mesh_object.h"
@@ -52,7 +53,13 @@ TEST_F(LoadingTest, ListsFillThePoolInOrderWithFramesBetweenFiles) {
   // A mesh that fails, an empty line, and a last name without a carriage return.
   WriteFile("level\\e_tex.txt", "a.tga\r\nmissing.x\r\nb.tga\r\n\r\nlast.tga\n");
 
+  static std::string debug;
+  debug.clear();
+  os::SetDebugSink([](const char* text) { debug += text; });
   RunLoadingScreen();
+  os::SetDebugSink(nullptr);
+  // Text 74 names the failed mesh (the frames' own lines may come and go around it).
+  EXPECT_NE(debug.find(std::string(GetText(74)) + " missing.x\n"), std::string::npos) << debug;
 
   EXPECT_EQ(Application.loadTotal, 8);
   EXPECT_EQ(Application.meshPoolCount, 3);
@@ -127,8 +134,14 @@ TEST_F(LoadingTest, ProgressLabel) {
 TEST_F(LoadingTest, HandOverComesAfterTheSameTimeAtAnyFrameRate) {
   for (float fps : {25.0f, 100.0f, 10.0f}) {
     SCOPED_TRACE(fps);
+    Application.cursorSprites[0]->visible = 1;
     GoToScreen(ScreenLoading);
+    EXPECT_EQ(Application.cursorSprites[0]->visible, 0);  // hidden while the pool fills
     SetUpdateCallback(UpdateLoadingProgress);
+    Application.loadDone = 0;
+    HandOverDone = 0;
+    ScreenUpdateCallback(1.0f / fps);
+    EXPECT_EQ(Application.cursorSprites[0]->visible, 0);  // and while the files load
     Application.loadDone = 1;
     HandOverDelay = 10.0f;
     HandOverDone = 0;
@@ -140,8 +153,10 @@ TEST_F(LoadingTest, HandOverComesAfterTheSameTimeAtAnyFrameRate) {
     }
     EXPECT_EQ(CurrentScreen, ScreenGame);
     EXPECT_EQ(HandOverDone, 1);
+    EXPECT_EQ(Application.cursorSprites[0]->visible, 1);
     EXPECT_NEAR(frames / fps, 0.8f, 1.5f / fps);
   }
+  Application.cursorSprites[0]->visible = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // above everything, the statistics line in both modes, and the label redraw that a
 // re-activation asks for.
 #include <cstdio>
+#include <cstring>
 
 #include "app/app_framework.h"
 #include "app/screens.h"
@@ -83,13 +84,21 @@ TEST_F(FrameTest, CursorOnlyInFullScreenAndDrawnAfterTheStatisticsLine) {
   EXPECT_EQ(Find(Frame(), Blue).count, 0);
 }
 
+// A re-activation writes every visible label again from its own record: the colours it
+// was laid out in stay, and vertices lost meanwhile come back.
 TEST_F(FrameTest, ReactivationRedrawsTheVisibleLabelsOnce) {
   UseGreenColours();
   ShowLabel(5, 200, 200, FontLarge, "A", 0);
   UseWhiteColours();
   EXPECT_EQ(At(Frame(), 201, 201), Green);  // laid out once: the old colours stay
+  Sprite* label = Application.sprites[5];
+  void* v = nullptr;
+  ASSERT_EQ(label->vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard), gfx::kOk);
+  std::memset(v, 0, label->triangleCount * 3 * sizeof(ScreenVertex));
+  label->vertexBuffer->Unlock();
+  EXPECT_EQ(At(Frame(), 201, 201), 0u);
   ReactivatedFlag = 1;
-  EXPECT_EQ(At(Frame(), 201, 201), White);
+  EXPECT_EQ(At(Frame(), 201, 201), Green);
   EXPECT_EQ(ReactivatedFlag, 0);
   // Not before a frame is drawn at all.
   UseGreenColours();

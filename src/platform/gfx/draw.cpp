@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/vs_translate.h"
 
 namespace gfx::gl {
 
@@ -567,24 +568,28 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
   const Viewport& v = state_.viewport;
   const auto bw = static_cast<int>(settings_.backBufferWidth);
   const auto bh = static_cast<int>(settings_.backBufferHeight);
+  // Window rows run down the screen (the back buffer is stored upside down for GL).
   std::array<int, 4> vp;
   if (rhw)
     vp = {0, 0, bw, bh};
   else
-    vp = {static_cast<int>(v.x), bh - static_cast<int>(v.y + v.height),
-          static_cast<int>(v.width), static_cast<int>(v.height)};
-  // Vertex programs get Direct3D's pixel centres from a viewport moved by half a pixel.
-  const int shifted = program && Driver().viewportArray;
-  std::array<int, 4> key = vp;
-  key[0] = vp[0] * 2 + shifted;
-  if (c.viewport != key) {
-    if (shifted)
-      glViewportIndexedf(0, static_cast<float>(vp[0]) + 0.5f, static_cast<float>(vp[1]) - 0.5f,
-                         static_cast<float>(vp[2]), static_cast<float>(vp[3]));
-    else
-      glViewport(vp[0], vp[1], vp[2], vp[3]);
-    c.viewport = key;
+    vp = {static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+          static_cast<int>(v.height)};
+  if (c.viewport != vp) {
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    c.viewport = vp;
     ++counters_.stateChanges;
+  }
+  if (program) {
+    // Direct3D's pixel centres for vertex programs: x and y move by half a pixel, in clip units.
+    const std::array<float, 2> offset{1.0f / static_cast<float>(vp[2]),
+                                      1.0f / static_cast<float>(vp[3])};
+    if (c.pixelOffset != offset) {
+      const float p[4] = {offset[0], offset[1], 0, 0};
+      glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, kPixelOffsetParameter, p);
+      c.pixelOffset = offset;
+      ++counters_.stateChanges;
+    }
   }
   float zn = rhw ? 0.0f : v.minZ, zf = rhw ? 1.0f : v.maxZ;
   if (c.depthNear != zn || c.depthFar != zf) {
@@ -604,7 +609,7 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
     ++counters_.stateChanges;
   }
   if (rhw) {
-    std::array<int, 4> box{static_cast<int>(v.x), bh - static_cast<int>(v.y + v.height),
+    std::array<int, 4> box{static_cast<int>(v.x), static_cast<int>(v.y),
                            static_cast<int>(v.width), static_cast<int>(v.height)};
     if (c.scissorBox != box) {
       glScissor(box[0], box[1], box[2], box[3]);
@@ -619,13 +624,8 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
                                static_cast<std::uint64_t>(bh);
     if (c.projectionKey != key2) {
       const float W = static_cast<float>(bw), H = static_cast<float>(bh);
-      // Pixel x, y (centres on whole numbers, y down) and depth z to clip space. GL breaks
-      // ties on the other horizontal edge than Direct3D once y is flipped, so an edge lying
-      // exactly on pixel centres is lifted by a fraction of a pixel: the top row is then
-      // covered and the bottom one not.
-      constexpr float kTieLift = 1.0f / 64;
-      const float m[16] = {2 / W, 0, 0, 0, 0, -2 / H, 0, 0, 0, 0, 2, 0,
-                           1 / W - 1, 1 - 1 / H + 2 * kTieLift / H, -1, 1};
+      // Pixel x, y (centres on whole numbers) and depth z to clip space; rows stay rows.
+      const float m[16] = {2 / W, 0, 0, 0, 0, 2 / H, 0, 0, 0, 0, 2, 0, 1 / W - 1, 1 / H - 1, -1, 1};
       glMatrixMode(GL_PROJECTION);
       glLoadMatrixf(m);
       c.projectionKey = key2;
@@ -643,17 +643,17 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
   const std::uint64_t projKey =
       Mix(Mix(transformVersion_[1], v.width), v.height) & ~(1ull << 63);
   if (c.projectionKey != projKey) {
-    // Fz * P * Zr: eye space flipped to GL's handedness, depth 0..w to -w..w and
-    // the half-pixel shift of Direct3D's pixel centres.
+    // Fz * P * Zr: eye space flipped to GL's handedness, y down the window rows, depth 0..w
+    // to -w..w and the half-pixel shift of Direct3D's pixel centres.
     Matrix p = state_.transforms[1];
     for (int j = 0; j < 4; ++j) p.m[2][j] = -p.m[2][j];
     Matrix zr;
     std::memset(&zr, 0, sizeof zr);
     zr._11 = 1;
-    zr._22 = 1;
+    zr._22 = -1;
     zr._33 = 2;
     zr._41 = 1.0f / static_cast<float>(v.width);
-    zr._42 = -1.0f / static_cast<float>(v.height);
+    zr._42 = 1.0f / static_cast<float>(v.height);
     zr._43 = -1;
     zr._44 = 1;
     Matrix m = Mul(p, zr);

@@ -26,7 +26,7 @@ struct DriverInfo {
   bool vertexProgram = false;
   bool fogDistance = false;
   bool provokingVertex = false;
-  bool viewportArray = false;
+  bool rgb565 = false;  // GL_RGB565 internal format
   bool mirrorClamp = false;
   GLint maxTextureSize = 2048;
   GLint maxTextureUnits = 8;
@@ -314,6 +314,7 @@ struct GlCache {
   std::array<int, 4> viewport{-1, -1, -1, -1};
   float depthNear = -1, depthFar = -1;
   std::array<int, 4> scissorBox{-1, -1, -1, -1};
+  std::array<float, 2> pixelOffset{-1, -1};
   std::uint64_t projectionKey = ~0ull, modelViewKey = ~0ull, lightsKey = ~0ull;
   std::uint64_t materialKey = ~0ull;
   std::uint32_t ambient = 0x12345678u;

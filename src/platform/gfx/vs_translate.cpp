@@ -267,7 +267,7 @@ class Translator {
 
     std::string t = "!!ARBvp1.0\n";
     t += "PARAM c[96] = { program.env[0..95] };\n";
-    t += "PARAM pixelOffset = program.env[96];\n";
+    t += "PARAM pixelOffset = program.env[" + std::to_string(kPixelOffsetParameter) + "];\n";
     t += "PARAM k = { 0.0, 1.0, 2.0, 0.0 };\n";
     for (const auto& [index, v] : defs_)
       t += "PARAM d" + std::to_string(index) + " = { " + Number(v[0]) + ", " + Number(v[1]) + ", " +
@@ -279,7 +279,9 @@ class Translator {
     t += "TEMP oPos;\n";
     if (usesAddress_) t += "ADDRESS A0;\n";
     t += body_;
-    // Clip depth 0..w becomes -w..w; the device may shift x and y by pixelOffset * w.
+    // Clip y runs down the window rows, x and y move by pixelOffset * w, depth 0..w
+    // becomes -w..w.
+    t += "MOV oPos.y, -oPos.y;\n";
     t += "MAD result.position.xy, oPos.w, pixelOffset, oPos;\n";
     t += "MOV result.position.w, oPos.w;\n";
     t += "MAD result.position.z, oPos.z, k.z, -oPos.w;\n";

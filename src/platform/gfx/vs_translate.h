@@ -6,8 +6,9 @@
 // oPos / oD0 / oD1 / oTn / oFog / oPts -> result.*. The program converts the
 // clip depth 0..w of the token form into GL's -w..w, passes texture coordinates
 // as (u, v, 0, 1), and writes white to the colour when the shader does not.
-// program.env[96].xy is added to the clip position times w: the device may put a
-// pixel-centre shift there (it starts at zero, which leaves positions as written).
+// Clip y is negated (the device renders window rows top down), then
+// program.env[kPixelOffsetParameter].xy times w is added: the device keeps its
+// half-pixel shift there for every program.
 // def'd constants become literals of the program and shadow the env registers.
 #pragma once
 
@@ -18,6 +19,8 @@
 #include "platform/os/types.h"
 
 namespace gfx {
+
+constexpr unsigned kPixelOffsetParameter = 96;
 
 struct TranslatedShader {
   std::string text;                  // "!!ARBvp1.0 ... END"

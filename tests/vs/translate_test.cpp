@@ -69,7 +69,8 @@ TEST(VsTranslate, MapsInstructionsAndRegisters) {
       {"def c5, 1, -0.5, 2.5e-3, 0\nmov r0, c5.x\nmov r1, c[a0.x + 5]",
        {"PARAM d5 = { 1.0, -0.5, 0.0025, 0.0 };", "MOV r0, d5.xxxx;", "MOV r1, c[A0.x + 5];"}},
       {"mov oD0, v1\nmov oD1.xyz, c3", {"MOV result.color, vertex.attrib[1];", "MOV result.color.secondary.xyz, c[3];"}},
-      {"mov oFog, r0.z\nmov oPts, c4.x", {"MOV result.fogcoord.x, r0.zzzz;", "MOV result.pointsize.x, c[4].xxxx;"}},
+      {"mov oFog, r0.z\nmov oPts, c4.x", {"MOV oFog.x, r0.zzzz;", "MAD result.fogcoord.x, tableFog.x, oFog.y, oFog.x;",
+                                     "MOV result.pointsize.x, c[4].xxxx;"}},
       {"mov oT2.xy, v2", {"MOV result.texcoord[2].xy, vertex.attrib[2];", "MOV result.texcoord[2].zw, k.xxxy;"}},
   };
   for (const Expansion& c : cases) {

@@ -86,6 +86,7 @@ GLDevice::~GLDevice() {
     MakeCurrent();
     DestroyTargets();
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    if (preTransformedFog_.program) glDeleteProgramsARB(1, &preTransformedFog_.program);
     SDL_GL_DeleteContext(context_);
   }
   if (ownsWindow_ && window_) SDL_DestroyWindow(window_);

@@ -383,13 +383,30 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
   MakeCurrent();
   const bool program = shader && !shader->fixedFunction;
   const bool rhw = !program && layout.rhw;
-  const bool lit = !program && !rhw && state_.rs[static_cast<int>(RenderState::Lighting)] != 0;
+  const auto& rs = state_.rs;
+  const bool lit = !program && !rhw && rs[static_cast<int>(RenderState::Lighting)] != 0;
+  // Pre-transformed vertices carry their fog factor in the specular alpha (vertex fog).
+  const VertexShader* fogProgram =
+      rhw && rs[static_cast<int>(RenderState::FogEnable)] != 0 &&
+              rs[static_cast<int>(RenderState::FogTableMode)] == FogNone
+          ? PreTransformedFogShader()
+          : nullptr;
   ApplyRasterState(rhw);
   ApplyLighting(lit, rhw, program, layout);
   ApplyTransforms(rhw, program);
-  ApplyFog(rhw, program, program && shader->writesFog);
+  ApplyFog(program, program ? shader->writesFog : fogProgram != nullptr);
   ApplyStages(program);
-  ApplyProgram(program ? shader : nullptr);
+  ApplyProgram(program ? shader : fogProgram);
+  if (fogProgram) {
+    const float s = rs[static_cast<int>(RenderState::SpecularEnable)] != 0 &&
+                            FindElement(layout, InSpecular)
+                        ? 1.0f
+                        : 0.0f;
+    if (cache_.preTransformedSpecular != s) {
+      glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, s, s, s, 0);
+      cache_.preTransformedSpecular = s;
+    }
+  }
   SetupArrays(layout, program, source);
 
   const GLenum mode = PrimitiveToGl(type);
@@ -820,7 +837,7 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
 
 // ---- fog ----------------------------------------------------------------------------------------
 
-void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
+void GLDevice::ApplyFog(bool program, bool programFog) {
   GlCache& c = cache_;
   const auto& rs = state_.rs;
   auto R = [&](RenderState s) { return rs[static_cast<std::uint32_t>(s)]; };
@@ -828,10 +845,20 @@ void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
   const std::uint32_t vertex = R(RenderState::FogVertexMode);
   bool on = false;
   if (R(RenderState::FogEnable)) {
-    if (program)
-      on = programFog;
-    else if (!rhw)
+    if (programFog)
+      on = true;
+    else if (program)
+      on = table != FogNone;
+    else
       on = table != FogNone || vertex != FogNone;
+  }
+  // Shaders measure table fog by their position's w.
+  const float select = program && on && table != FogNone ? 1.0f : 0.0f;
+  if (program && c.tableFogSelect != select) {
+    const float p[4] = {select, 0, 0, 0};
+    glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, kTableFogParameter, p);
+    c.tableFogSelect = select;
+    ++counters_.stateChanges;
   }
   if (c.fog != static_cast<int>(on)) {
     if (on)
@@ -844,8 +871,8 @@ void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
   if (!on) return;
   GLenum mode;
   float start, end, density = BitsFloat(R(RenderState::FogDensity));
-  if (program) {
-    // The shader writes the factor itself: f = fog coordinate.
+  if (programFog && select == 0) {
+    // The program carries the factor itself: f = fog coordinate.
     mode = GL_LINEAR;
     start = 1;
     end = 0;
@@ -875,7 +902,7 @@ void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
     c.fogColor = color;
     ++counters_.stateChanges;
   }
-  GLenum hint = (!program && table != FogNone) ? GL_NICEST : GL_FASTEST;
+  GLenum hint = table != FogNone ? GL_NICEST : GL_FASTEST;
   if (c.fogHint != hint) {
     glHint(GL_FOG_HINT, hint);
     c.fogHint = hint;

@@ -315,6 +315,7 @@ struct GlCache {
   float depthNear = -1, depthFar = -1;
   std::array<int, 4> scissorBox{-1, -1, -1, -1};
   std::array<float, 2> pixelOffset{-1, -1};
+  float tableFogSelect = -1, preTransformedSpecular = -1;
   std::uint64_t projectionKey = ~0ull, modelViewKey = ~0ull, lightsKey = ~0ull;
   std::uint64_t materialKey = ~0ull;
   std::uint32_t ambient = 0x12345678u;
@@ -491,9 +492,16 @@ class GLDevice final : public Device {
   void ApplyRasterState(bool rhw);
   void ApplyTransforms(bool rhw, bool program);
   void ApplyLighting(bool enabled, bool rhw, bool program, const VertexLayout& layout);
-  void ApplyFog(bool rhw, bool program, bool programFog);
+  // programFog: the factor comes from the program's fog coordinate (a shader's oFog, or the
+  // specular alpha of pre-transformed vertices).
+  void ApplyFog(bool program, bool programFog);
   void ApplyStages(bool program);
   void ApplyProgram(const VertexShader* shader);
+  // ARB program text to a program object; 0 with a debug line when the driver rejects it.
+  GLuint CompileProgram(const std::string& text);
+  // The program that draws pre-transformed vertices with their specular alpha as the fog
+  // factor; null without vertex programs.
+  const VertexShader* PreTransformedFogShader();
   void SetupArrays(const VertexLayout& layout, bool program, const DrawSource& source);
   void EnableArray(int bit, bool on);
   void FlushConstants();
@@ -529,6 +537,8 @@ class GLDevice final : public Device {
   StateBlock* recording_ = nullptr;
   std::vector<StateBlock*> blocks_;  // token = index + 1; null = free
   std::vector<VertexShader*> shaders_;  // handle = (index + 1) << 1 | 1
+  VertexShader preTransformedFog_;
+  bool preTransformedFogRejected_ = false;
 
   std::unordered_set<Child*> children_;
   GlCache cache_;

@@ -203,7 +203,7 @@ class Translator {
       case File::Position: return "oPos" + MaskSuffix(mask);
       case File::Color: return (i == 0 ? "result.color" : "result.color.secondary") + MaskSuffix(mask);
       case File::TexCoord: return "result.texcoord[" + std::to_string(i) + "]" + MaskSuffix(mask);
-      case File::Fog: return "result.fogcoord.x";
+      case File::Fog: return "oFog.x";
       case File::PointSize: return "result.pointsize.x";
       default: return "?";
     }
@@ -304,6 +304,8 @@ class Translator {
       if (tempMask_ & (1u << r)) temps += (temps.empty() ? "" : ", ") + ("r" + std::to_string(r));
     if (!temps.empty()) t += "TEMP " + temps + ";\n";
     t += "TEMP oPos;\n";
+    if (fog_) t += "TEMP oFog;\n";
+    t += "PARAM tableFog = program.env[" + std::to_string(kTableFogParameter) + "];\n";
     if (usesAddress_) t += "ADDRESS A0;\n";
     if (bigOffsets_) {
       t += "TEMP a0Value;\n";
@@ -316,6 +318,13 @@ class Translator {
     t += "MAD result.position.xy, oPos.w, pixelOffset, oPos;\n";
     t += "MOV result.position.w, oPos.w;\n";
     t += "MAD result.position.z, oPos.z, k.z, -oPos.w;\n";
+    // Table fog measures the position's w; otherwise the shader's factor.
+    if (fog_) {
+      t += "SUB oFog.y, oPos.w, oFog.x;\n";
+      t += "MAD result.fogcoord.x, tableFog.x, oFog.y, oFog.x;\n";
+    } else {
+      t += "MOV result.fogcoord.x, oPos.w;\n";
+    }
     for (unsigned n = 0; n < sh::kTexCoordCount; ++n)
       if (texMask_ & (1u << n)) t += "MOV result.texcoord[" + std::to_string(n) + "].zw, k.xxxy;\n";
     if ((colorMask_ & 1u) == 0) t += "MOV result.color, k.y;\n";

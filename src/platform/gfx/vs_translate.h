@@ -8,7 +8,9 @@
 // as (u, v, 0, 1), and writes white to the colour when the shader does not.
 // Clip y is negated (the device renders window rows top down), then
 // program.env[kPixelOffsetParameter].xy times w is added: the device keeps its
-// half-pixel shift there for every program.
+// half-pixel shift there for every program. The fog coordinate is oFog, or the
+// position's w while program.env[kTableFogParameter].x is 1 (and always w when the shader
+// writes no oFog), so table fog works under every program.
 // def'd constants become literals of the program and shadow the env registers.
 #pragma once
 
@@ -21,6 +23,8 @@
 namespace gfx {
 
 constexpr unsigned kPixelOffsetParameter = 96;
+// x: 1 while table fog is on (the fog coordinate is then the position's w), else 0.
+constexpr unsigned kTableFogParameter = 97;
 
 struct TranslatedShader {
   std::string text;                  // "!!ARBvp1.0 ... END"

@@ -87,6 +87,8 @@ GLDevice::~GLDevice() {
     DestroyTargets();
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
     if (preTransformedFog_.program) glDeleteProgramsARB(1, &preTransformedFog_.program);
+    for (auto& [key, vs] : lightingPrograms_)
+      if (vs.program) glDeleteProgramsARB(1, &vs.program);
     SDL_GL_DeleteContext(context_);
   }
   if (ownsWindow_ && window_) SDL_DestroyWindow(window_);

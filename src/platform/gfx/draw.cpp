@@ -396,7 +396,9 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
   ApplyTransforms(rhw, program);
   ApplyFog(program, program ? shader->writesFog : fogProgram != nullptr);
   ApplyStages(program);
-  ApplyProgram(program ? shader : fogProgram);
+  // Point and spot lights get their range and cone from a lighting program.
+  const VertexShader* lightProgram = lit ? LightingShader() : nullptr;
+  ApplyProgram(program ? shader : fogProgram ? fogProgram : lightProgram);
   if (fogProgram) {
     const float s = rs[static_cast<int>(RenderState::SpecularEnable)] != 0 &&
                             FindElement(layout, InSpecular)
@@ -790,8 +792,9 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(&view.m[0][0]);
   c.modelViewKey = ~0ull;
-  const int maxLights = std::min(Driver().maxLights, 8);
+  const int maxLights = std::min(Driver().maxLights, static_cast<int>(kMaxFixedLights));
   int used = 0;
+  lightTypes_ = 0;
   for (const LightSlot& slot : state_.lights) {
     if (!slot.enabled) continue;
     if (used >= maxLights) {
@@ -802,6 +805,8 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
     const Light& l = slot.light;
     const GLenum id = static_cast<GLenum>(GL_LIGHT0 + used);
     glEnable(id);
+    lightTypes_ |= (static_cast<std::uint32_t>(l.type) & 3) << (2 * used);
+    if (l.type != LightDirectional) SetLightParameters(static_cast<std::uint32_t>(used), l);
     glLightfv(id, GL_DIFFUSE, &l.diffuse.r);
     glLightfv(id, GL_SPECULAR, &l.specular.r);
     glLightfv(id, GL_AMBIENT, &l.ambient.r);

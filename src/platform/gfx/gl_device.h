@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -232,6 +233,8 @@ struct VertexLayout {
 };
 bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* out);
 std::uint32_t DeclTypeSize(DeclType type);
+
+constexpr std::uint32_t kMaxFixedLights = 8;
 
 struct VertexShader {
   VertexLayout layout;
@@ -502,6 +505,10 @@ class GLDevice final : public Device {
   // The program that draws pre-transformed vertices with their specular alpha as the fog
   // factor; null without vertex programs.
   const VertexShader* PreTransformedFogShader();
+  // The program that lights as Direct3D does when a point or spot light is on (ranges and
+  // cones); null when only directional lights are on or without vertex programs.
+  const VertexShader* LightingShader();
+  void SetLightParameters(std::uint32_t index, const Light& light);
   void SetupArrays(const VertexLayout& layout, bool program, const DrawSource& source);
   void EnableArray(int bit, bool on);
   void FlushConstants();
@@ -539,6 +546,8 @@ class GLDevice final : public Device {
   std::vector<VertexShader*> shaders_;  // handle = (index + 1) << 1 | 1
   VertexShader preTransformedFog_;
   bool preTransformedFogRejected_ = false;
+  std::unordered_map<std::uint32_t, VertexShader> lightingPrograms_;
+  std::uint32_t lightTypes_ = 0;  // 2 bits per GL light: 0 off, else its LightType
 
   std::unordered_set<Child*> children_;
   GlCache cache_;

@@ -25,6 +25,9 @@ namespace gfx {
 constexpr unsigned kPixelOffsetParameter = 96;
 // x: 1 while table fog is on (the fog coordinate is then the position's w), else 0.
 constexpr unsigned kTableFogParameter = 97;
+// The device's lighting programs: (range, cos phi/2, 1 / (cos theta/2 - cos phi/2), falloff)
+// of fixed light n in kLightParameters + n.
+constexpr unsigned kLightParameters = 98;
 
 struct TranslatedShader {
   std::string text;                  // "!!ARBvp1.0 ... END"

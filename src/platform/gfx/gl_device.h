@@ -497,7 +497,7 @@ class GLDevice final : public Device {
   void ApplyLighting(bool enabled, bool rhw, bool program, const VertexLayout& layout);
   // programFog: the factor comes from the program's fog coordinate (a shader's oFog, or the
   // specular alpha of pre-transformed vertices).
-  void ApplyFog(bool program, bool programFog);
+  void ApplyFog(bool rhw, bool program, bool programFog);
   void ApplyStages(bool program);
   void ApplyProgram(const VertexShader* shader);
   // ARB program text to a program object; 0 with a debug line when the driver rejects it.

@@ -56,6 +56,10 @@ struct TexelFormat {
   std::uint32_t bytesPerPixel;
 };
 bool TexelFormatOf(Format format, TexelFormat* out);
+
+// ARB program lines that pass each unit's texture coordinates through its texture matrix, as
+// the fixed path does.
+std::string FixedTextureCoordinates();
 bool IsDepthFormat(Format format);
 
 class GLDevice;

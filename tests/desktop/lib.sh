@@ -77,11 +77,19 @@ clean_up() {
 }
 trap clean_up EXIT
 
+# The id (decimal) of a window titled exactly $1; empty when there is none. Read from the
+# window tree, since SDL's message box names itself in UTF-8 only.
+window_named() {
+  id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": (" | head -n 1 | awk '{print $1}')
+  [ -n "$id" ] && echo $((id))
+  return 0
+}
+
 # Waits up to $2 seconds for a window titled exactly $1; its id in $found.
 wait_window() {
   found=""
   for _ in $(seq 1 $(( $2 * 20 ))); do
-    found=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    found=$(window_named "$1")
     [ -n "$found" ] && return 0
     if [ -n "${game_pid:-}" ] && ! kill -0 "$game_pid" 2>/dev/null; then
       return 1

@@ -37,7 +37,8 @@ void InChildAfterFork() {
   // The box must not outlive the program.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const pid_t self = getpid();
-  if (write(g_boxPipe[1], &self, sizeof self) != sizeof self) return;
+  // Should the write fail, a stop just cannot end this box early.
+  [[maybe_unused]] const ssize_t written = write(g_boxPipe[1], &self, sizeof self);
 }
 
 }  // namespace

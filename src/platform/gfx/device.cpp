@@ -382,11 +382,17 @@ void GLDevice::ApplySwapInterval() {
   if (!VsyncEnabled() || settings_.presentationInterval == PresentIntervalImmediate) want = 0;
   if (want == shownInterval_) return;
   shownInterval_ = want;
+  bool refused = false;
   if (want == 0) {
     SDL_GL_SetSwapInterval(0);
   } else if (SDL_GL_SetSwapInterval(-1) != 0) {
-    SDL_GL_SetSwapInterval(1);
+    refused = SDL_GL_SetSwapInterval(1) != 0;
   }
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const int refresh =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  pacer_.Restart(want != 0, refresh, refused);
 }
 
 // ---- presentation, loss and reset ------------------------------------------------------------
@@ -518,7 +524,14 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     ReportMapping(r, dw, dh);
   }
+  if (pacer_.pacing()) {
+    // Let the driver render while we wait.
+    glFlush();
+    WaitUntil(pacer_.SwapNotBefore());
+  }
+  const double swapStart = PacerNow();
   SDL_GL_SwapWindow(window_);
+  pacer_.Swapped(swapStart, PacerNow());
   ++counters_.presents;
   return kOk;
 }

@@ -10,7 +10,8 @@
 // (compatibility) lazily at draw time; state blocks; managed resources that survive Reset;
 // device loss modelled (full screen minimised: lost; restored: not reset) plus a test switch;
 // a back buffer that is always an off-screen framebuffer presented by a scaled,
-// aspect-keeping blit; counters and a back-buffer read-back for tests and benchmarks.
+// aspect-keeping blit; presents paced to the display's refresh even where the driver does
+// not wait; counters and a back-buffer read-back for tests and benchmarks.
 // A refused call says why in one debug line, written once per distinct line however often
 // the call is repeated.
 //
@@ -925,7 +926,9 @@ Result CreateOffscreenDevice(std::uint32_t width, std::uint32_t height, Device**
 
 // ---- Switches for tests and benchmarks ----------------------------------------------------
 
-// Present waits for the vertical blank unless this is turned off (process-wide).
+// Present waits for the vertical blank unless this is turned off (process-wide). Where the
+// driver refuses or ignores the swap interval, the device waits itself so that presents come
+// no faster than the display's refresh rate (60 Hz when unknown); off, nothing waits.
 void SetVsyncEnabled(bool enabled);
 // Lowers the maximum texture size the caps report and CreateTexture accepts; 0 = the
 // driver's own.

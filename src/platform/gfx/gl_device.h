@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/pacer.h"
 
 namespace gfx::gl {
 
@@ -538,6 +539,7 @@ class GLDevice final : public Device {
   bool lost_ = false, notReset_ = false, forcedLost_ = false;
   bool cursorShown_ = false;
   std::uint32_t shownInterval_ = 0xFFFFFFFFu;
+  PresentPacer pacer_;
 
   DeviceState state_;
   std::uint64_t transformVersion_[kTransformSlots] = {};

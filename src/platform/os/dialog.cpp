@@ -155,8 +155,14 @@ bool WindowedRun(Window* owner, Window* dialog) {
     y = oy + (oh - height) / 2;
   }
   SDL_Window* sdl = SDL_CreateWindow(t.title ? t.title : "", x, y, width, height,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (sdl == nullptr) return false;
+  // Owned by the main window before it is mapped, so that the window manager keeps it above
+  // its owner and treats it as that window's dialog.
+  if (ownerSdl != nullptr) SDL_SetWindowModalFor(sdl, ownerSdl);
+  SDL_ShowWindow(sdl);
+  SDL_RaiseWindow(sdl);
+  SDL_SetWindowInputFocus(sdl);
   SDL_GLContext context = SDL_GL_CreateContext(sdl);
   if (context == nullptr) {
     SDL_DestroyWindow(sdl);
@@ -181,6 +187,10 @@ bool WindowedRun(Window* owner, Window* dialog) {
   const int defaultId = DefaultButtonId(t);
   int frame = 0;
   while (!dialog->dialog->ended) {
+    if (detail::StopRequested()) {
+      session.Cancel();
+      break;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       // The owner takes no input while the dialog is up.
@@ -254,6 +264,10 @@ bool WindowedRun(Window* owner, Window* dialog) {
   SDL_DestroyWindow(sdl);
   dialog->sdl = nullptr;
   if (ownerContext != nullptr) SDL_GL_MakeCurrent(ownerCurrent, ownerContext);
+  if (ownerSdl != nullptr && IsWindow(owner)) {
+    SDL_RaiseWindow(ownerSdl);
+    SDL_SetWindowInputFocus(ownerSdl);
+  }
   // Keys let go while the dialog had the keyboard never reached the owner's key state.
   detail::ForgetKeyState();
   return true;

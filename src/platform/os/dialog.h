@@ -42,8 +42,10 @@ using DialogProc = std::intptr_t (*)(Window* dialog, std::uint32_t message, WPar
                                      LParam lParam);
 
 // Runs the dialog modally over `owner` (whose input is blocked meanwhile) and returns the
-// value given to EndDialog; Escape and the close box act as the IDCANCEL button. -1 when
-// the dialog cannot be shown.
+// value given to EndDialog; Escape, the close box and a stop signal act as the IDCANCEL
+// button. The window manager is told the owner (the dialog stays above it); the dialog
+// opens raised with the focus, which goes back to the owner when it ends. -1 when the
+// dialog cannot be shown.
 std::intptr_t RunModalDialog(Window* owner, const DialogTemplate& dialogTemplate,
                              DialogProc proc, LParam initParam);
 void EndDialog(Window* dialog, std::intptr_t result);

@@ -58,5 +58,16 @@ bool HeadlessDisplay();
 // Every key and button counts as released again.
 void ForgetKeyState();
 
+// SIGINT and SIGTERM from now on only set the stop request (a second one ends the process).
+void InstallStopSignals();
+bool StopRequested();
+// Whether the main window was already sent its WM_CLOSE for the request.
+bool StopDelivered();
+void MarkStopDelivered();
+// For tests: forget a stop request already delivered.
+void ClearStopRequest();
+// Around a native message box: a stop ends the process that shows it.
+void ShowingMessageBox(bool showing);
+
 }  // namespace detail
 }  // namespace os

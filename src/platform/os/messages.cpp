@@ -304,13 +304,20 @@ void PumpEvents() {
         closeSeen = TranslateWindowEvent(e.window) || closeSeen;
         break;
       case SDL_QUIT:
-        // Also raised by an interrupt from the terminal; the window close already said it.
+        // The window close already said it.
         if (!closeSeen) {
           if (Window* w = TargetOf(0)) Queue(w, WM_CLOSE, 0, 0);
         }
         break;
       default:
         break;
+    }
+  }
+  // A stop signal closes the main window once, by the same message as its close button.
+  if (StopRequested() && !StopDelivered()) {
+    if (Window* w = TargetOf(0)) {
+      Queue(w, WM_CLOSE, 0, 0);
+      MarkStopDelivered();
     }
   }
 }

@@ -16,12 +16,16 @@ void ShowMessageBox(const char* text, const char* title, MessageBoxIcon icon) {
     g_hook(text, title, icon);
     return;
   }
-  // A headless run must never wait for a click nobody can give.
-  if (Startup() && !detail::HeadlessDisplay()) {
+  // A headless run must never wait for a click nobody can give, nor a stopping one.
+  if (Startup() && !detail::HeadlessDisplay() && !detail::StopRequested()) {
     Uint32 flags = icon == MessageBoxError     ? SDL_MESSAGEBOX_ERROR
                    : icon == MessageBoxWarning ? SDL_MESSAGEBOX_WARNING
                                                : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0) return;
+    // SDL shows the box from a process of its own; a stop signal ends that process.
+    detail::ShowingMessageBox(true);
+    const bool shown = SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0;
+    detail::ShowingMessageBox(false);
+    if (shown && !detail::StopRequested()) return;
   }
   std::fprintf(stderr, "%s: %s\n", title, text);
 }

@@ -192,9 +192,16 @@ constexpr std::uint8_t VK_OEM_7 = 0xDE;       // '"
 
 // ---- Start-up ----------------------------------------------------------------------------
 
-// Initialises the event and timer parts of the platform library. Safe to call more than
-// once; the window and message calls call it themselves.
+// Initialises the video, event and timer parts of the platform library. Safe to call more
+// than once; the window and message calls call it themselves. Unless SDL_VIDEODRIVER names a
+// driver, only drivers of a real display are tried, never the offscreen or dummy ones; with
+// none to be had it fails, and StartupFailure says why.
+// From the first call on, SIGINT and SIGTERM ask the program to stop instead of ending it:
+// the message queue delivers the request to the main window as one WM_CLOSE, and an open
+// dialog or message box ends as if cancelled. A second signal ends the process at once.
 bool Startup();
+// SDL's reason the last Startup failed; empty after a success.
+std::string StartupFailure();
 // Releases what Startup took; windows must be destroyed first.
 void Shutdown();
 
@@ -324,7 +331,8 @@ Cursor* GetCurrentCursor();
 
 enum MessageBoxIcon { MessageBoxError, MessageBoxWarning, MessageBoxInformation };
 
-// Modal; returns when dismissed. With no display the text goes to standard error.
+// Modal; returns when dismissed, or at once when the program is asked to stop. With no
+// display, or when the box ended by a stop, the text goes to standard error.
 void ShowMessageBox(const char* text, const char* title, MessageBoxIcon icon);
 
 // Test seam: when set, message boxes call this instead and return at once.

@@ -10,6 +10,29 @@ namespace {
 
 Window* g_main = nullptr;
 bool g_started = false;
+std::string g_startupFailure;
+
+bool IsHeadlessDriver(const char* name) {
+  return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+         std::strcmp(name, "evdev") == 0;
+}
+
+// The drivers of a real display, in SDL's order of preference.
+std::string DisplayDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || IsHeadlessDriver(name)) continue;
+    // With nowhere to look, the Wayland library complains on standard error.
+    if (std::strcmp(name, "wayland") == 0 && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+      continue;
+    }
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
 
 struct IconImage {
   const std::uint32_t* pixels;
@@ -49,8 +72,7 @@ Window* MainWindow() { return g_main; }
 
 bool HeadlessDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
-  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-         std::strcmp(driver, "dummy") == 0;
+  return driver == nullptr || IsHeadlessDriver(driver);
 }
 
 Point WindowToClient(Window* window, int x, int y) {
@@ -72,16 +94,36 @@ Point WindowToClient(Window* window, int x, int y) {
 
 bool Startup() {
   if (g_started) return true;
+  detail::InstallStopSignals();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The headless drivers only when asked for by name: otherwise the game would run on no
+  // window at all.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr || *asked == 0) {
+    const std::string drivers = DisplayDrivers();
+    if (drivers.empty()) {
+      g_startupFailure = "this SDL has no driver for a real display";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    std::string line = std::string("os: no video: ") + SDL_GetError() + "\n";
+    g_startupFailure = SDL_GetError();
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+      g_startupFailure += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
+    std::string line = "os: no video: " + g_startupFailure + "\n";
     DebugOutput(line.c_str());
     return false;
   }
+  g_startupFailure.clear();
   g_started = true;
   return true;
 }
+
+std::string StartupFailure() { return g_startupFailure; }
 
 void Shutdown() {
   if (!g_started) return;

@@ -1,0 +1,100 @@
+# Shared by the desktop tests: a scratch run folder, an X server of the test's own, waits.
+# Sourced with `exe`, `game` and `work` set.
+
+fail() {
+  echo "desktop: $*" >&2
+  exit 1
+}
+
+# A fresh copy of the run folder in $work/run, made current; windowed.
+make_run_folder() {
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp -R "$game" "$work/run"
+  mkdir -p "$work/run/dat"
+  : > "$work/run/dat/window.dat"
+  cd "$work/run" || fail "no run folder"
+}
+
+# What every file of the run folder holds, to tell that nothing was written.
+folder_digest() {
+  (cd "$work/run" && find . -type f -exec md5sum {} + | sort -k 2)
+}
+
+now_ms() {
+  date +%s%3N
+}
+
+# Waits up to $2 seconds for process $1 to end; its exit status in $ended_status, the time it
+# took in $ended_ms. False when it is still running.
+wait_end() {
+  pid=$1
+  start=$(now_ms)
+  limit=$(( $2 * 1000 ))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ $(( $(now_ms) - start )) -gt "$limit" ]; then
+      return 1
+    fi
+    sleep 0.02
+  done
+  ended_ms=$(( $(now_ms) - start ))
+  wait "$pid"
+  ended_status=$?
+  return 0
+}
+
+# An X server on a display nobody else uses; DISPLAY names it. With "wm", openbox as well.
+start_x() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  DISPLAY=:$(head -n 1 "$work/display")
+  export DISPLAY
+  wm_pid=""
+  if [ "${1:-}" = wm ]; then
+    openbox --sm-disable > "$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.05
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+  fi
+}
+
+# Whatever the test started goes with it.
+clean_up() {
+  [ -n "${game_pid:-}" ] && kill -9 "$game_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  return 0
+}
+trap clean_up EXIT
+
+# The id (decimal) of a window titled exactly $1; empty when there is none. Read from the
+# window tree, since SDL's message box names itself in UTF-8 only.
+window_named() {
+  id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": (" | head -n 1 | awk '{print $1}')
+  [ -n "$id" ] && echo $((id))
+  return 0
+}
+
+# Waits up to $2 seconds for a window titled exactly $1; its id in $found.
+wait_window() {
+  found=""
+  for _ in $(seq 1 $(( $2 * 20 ))); do
+    found=$(window_named "$1")
+    [ -n "$found" ] && return 0
+    if [ -n "${game_pid:-}" ] && ! kill -0 "$game_pid" 2>/dev/null; then
+      return 1
+    fi
+    sleep 0.05
+  done
+  return 1
+}

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Without a display the game says so in one line and ends at once, with no window and no box.
+# usage: no_display.sh <quarvend> <run folder> <scratch folder>
+set -u
+exe=$(realpath "$1") game=$(realpath "$2") work=$3
+. "$(dirname "$0")/lib.sh"
+make_run_folder
+before=$(folder_digest)
+
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+  SDL_AUDIODRIVER=dummy "$exe" > "$work/out.log" 2> "$work/err.log" &
+game_pid=$!
+wait_end "$game_pid" 1 || fail "still running a second after start"
+[ "$ended_status" -ne 0 ] || fail "exit code 0 without a display"
+[ "$ended_status" -lt 128 ] || fail "ended by a signal ($ended_status)"
+lines=$(wc -l < "$work/err.log")
+[ "$lines" -eq 1 ] || { cat "$work/err.log" >&2; fail "$lines lines on standard error, not one"; }
+grep -q '^no display: ..*' "$work/err.log" || { cat "$work/err.log" >&2; fail "no 'no display:' line"; }
+[ "$before" = "$(folder_digest)" ] || fail "the run folder changed"
+echo "desktop: $(cat "$work/err.log") (exit $ended_status after ${ended_ms} ms)"

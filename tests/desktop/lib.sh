@@ -8,8 +8,8 @@ fail() {
 
 # A fresh copy of the run folder in $work/run, made current; windowed.
 make_run_folder() {
-  rm -rf "$work"
   mkdir -p "$work"
+  rm -rf "$work/run"
   cp -R "$game" "$work/run"
   mkdir -p "$work/run/dat"
   : > "$work/run/dat/window.dat"
@@ -45,6 +45,7 @@ wait_end() {
 
 # An X server on a display nobody else uses; DISPLAY names it. With "wm", openbox as well.
 start_x() {
+  mkdir -p "$work"
   rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!

@@ -14,6 +14,7 @@
 #include "app/screens.h"
 #include "game/options.h"
 #include "media/mesh_object.h"
+#include "scene/shadow_volume.h"
 
 namespace test {
 
@@ -49,6 +50,8 @@ class ApplicationReset : public ::testing::EmptyTestEventListener {
       for (std::int32_t& count : entry->vertexCount) count = 0;
     }
     app.meshPoolCount = 0;
+    delete app.shadowVolume;
+    app.shadowVolume = nullptr;
     // The framework's settings as GameApp's constructor leaves them.
     app.adapterCount = 0;
     app.currentAdapter = 0;

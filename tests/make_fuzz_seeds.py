@@ -203,6 +203,8 @@ def sounds():
     conductor = midi_track([tempo(0, 600000), tempo(96, 300000), tempo(96, 450000)])
     melody = midi_track([b"\x00\xc0\x10"] + notes + [b"\x00\xf0\x03\x7e\x7f\xf7", b"\x10\x90\x43\x50", b"\x00\xf8", b"\x30\x43\x00"])
     write(music, "format1_tempo.mid", midi(1, 120, [conductor, melody]))
+    # Regression: a rate that converts a short file into a huge one.
+    write(music, "regression_slow_rate.wav", wav(1, 1, 16, b"\1\0" * 2000))
     copy_game(music, "wav/qvsucc.mid", "wav/vdctitle.mid", "wav/tdown.wav")
 
 
@@ -319,6 +321,9 @@ def meshes():
 
     shaders = corpus("vs", "vs_assemble")
     copy_game(shaders, "shader/morph.nvv", "shader/stand.nvv", "shader/halo1.nvv")
+    # Regressions: register numbers that overflowed.
+    write(shaders, "regression_constant_overflow.vsh", "vs.1.1\nmov oPos, c[4294967295 + 1]\n")
+    write(shaders, "regression_register_overflow.vsh", "vs.1.1\nmov oPos, r4294967296\n")
 
 
 # -- lists and texts --------------------------------------------------------------------

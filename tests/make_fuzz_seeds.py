@@ -201,10 +201,13 @@ def sounds():
     notes = [b"\x00\x90\x3c\x64", b"\x60\x80\x3c\x40", b"\x00\x90\x40\x64", b"\x60\x40\x40"]  # the last uses running status
     write(music, "format0_tempo.mid", midi(0, 96, [midi_track([tempo(0, 500000)] + notes[:2] + [tempo(0, 250000)] + notes[2:])]))
     conductor = midi_track([tempo(0, 600000), tempo(96, 300000), tempo(96, 450000)])
-    melody = midi_track([b"\x00\xc0\x10"] + notes + [b"\x00\xf0\x03\x7e\x7f\xf7", b"\x10\x90\x43\x50", b"\x00\xf8", b"\x30\x43\x00"])
+    melody = midi_track([b"\x00\xc0\x10"] + notes + [b"\x10\x90\x43\x50", b"\x30\x43\x00"])
     write(music, "format1_tempo.mid", midi(1, 120, [conductor, melody]))
-    # Regression: a rate that converts a short file into a huge one.
-    write(music, "regression_slow_rate.wav", wav(1, 1, 16, b"\1\0" * 2000))
+    # Running status across a SysEx message and a real-time byte inside a track.
+    odd = midi_track([b"\x00\x90\x3c\x64", b"\x00\xf0\x03\x7e\x7f\xf7", b"\x10\x3c\x00", b"\x00\xf8", b"\x10\x40\x50"])
+    write(music, "sysex_realtime.mid", midi(0, 96, [odd]))
+    # Regression: the lowest rate, whose conversion once made a short file a huge one.
+    write(music, "regression_slow_rate.wav", wav(1, 1000, 8, bytes(int(128 + v) for v in tone(6000, 90))))
     copy_game(music, "wav/qvsucc.mid", "wav/vdctitle.mid", "wav/tdown.wav")
 
 

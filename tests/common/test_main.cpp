@@ -15,8 +15,9 @@
 #endif
 
 #ifdef QUARVEND_LEAK_CHECK
-// Libraries stay loaded to the end: the leak report then names the library a leak is in
-// (SDL unloads the GL driver and D-Bus at shutdown), so that the suppressions can match it.
+// Libraries stay loaded to the end. SDL unloads the GL driver and D-Bus at shutdown, after
+// which what they still held looks leaked and names no library, so no suppression could
+// match it; loaded, it stays reachable from their own data, and a real leak names them.
 extern "C" int dlclose(void*) { return 0; }
 #endif
 

@@ -146,7 +146,6 @@ os::Result System::CreateDevice(std::uint32_t adapter, gfx::DeviceType type, os:
   }
   auto* device = new Device(*settings);
   device->caps = Type(adapter, type).caps;
-  ++Device::live;
   ++devicesCreated;
   lastDevice = device;
   *out = device;

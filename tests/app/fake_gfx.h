@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/null_device.h"
 #include "platform/gfx/gfx.h"
 
 namespace fake {
@@ -56,9 +57,11 @@ class Surface final : public gfx::Surface {
   std::uint32_t refs = 1;
 };
 
-class Device : public gfx::Device {
+// The null device with the calls the framework tests watch: presentation, reset,
+// back buffer, vertex buffers, the frame calls, viewport and render states.
+class Device : public NullDevice {
  public:
-  explicit Device(const gfx::PresentSettings& settings) : present(settings) {}
+  explicit Device(const gfx::PresentSettings& settings) : present(settings) { ++live; }
   std::uint32_t AddRef() override { return ++refs; }
   std::uint32_t Release() override;
 
@@ -67,7 +70,6 @@ class Device : public gfx::Device {
     *out = caps;
     return gfx::kOk;
   }
-  os::Result GetDisplayMode(gfx::DisplayMode*) override { return gfx::kOk; }
   os::Result Reset(gfx::PresentSettings* settings) override;
   os::Result Present(const os::Rect*, const os::Rect*, os::Window*, const void*) override {
     ++presents;
@@ -82,24 +84,8 @@ class Device : public gfx::Device {
     *out = new Surface(d);
     return gfx::kOk;
   }
-  os::Result SetCursorProperties(std::uint32_t, std::uint32_t, gfx::Surface*) override {
-    return gfx::kFail;
-  }
-  bool ShowCursor(bool) override { return false; }
-  os::Result CreateTexture(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                           gfx::Format, gfx::Pool, gfx::Texture**) override {
-    return gfx::kFail;
-  }
   os::Result CreateVertexBuffer(std::uint32_t length, std::uint32_t, std::uint32_t, gfx::Pool,
                                 gfx::VertexBuffer** out) override;
-  os::Result CreateIndexBuffer(std::uint32_t, std::uint32_t, gfx::Format, gfx::Pool,
-                               gfx::IndexBuffer**) override {
-    return gfx::kFail;
-  }
-  os::Result CreateImageSurface(std::uint32_t, std::uint32_t, gfx::Format,
-                                gfx::Surface**) override {
-    return gfx::kFail;
-  }
   os::Result BeginScene() override {
     Log("BeginScene");
     return beginSceneResult;
@@ -123,11 +109,6 @@ class Device : public gfx::Device {
     *v = viewport;
     return gfx::kOk;
   }
-  os::Result SetTransform(gfx::TransformType, const gfx::Matrix*) override { return gfx::kOk; }
-  os::Result GetTransform(gfx::TransformType, gfx::Matrix*) override { return gfx::kOk; }
-  os::Result MultiplyTransform(gfx::TransformType, const gfx::Matrix*) override {
-    return gfx::kOk;
-  }
   os::Result SetRenderState(gfx::RenderState state, std::uint32_t value) override {
     renderStates[static_cast<std::uint32_t>(state)] = value;
     return gfx::kOk;
@@ -135,71 +116,6 @@ class Device : public gfx::Device {
   os::Result GetRenderState(gfx::RenderState state, std::uint32_t* value) override {
     *value = renderStates[static_cast<std::uint32_t>(state)];
     return gfx::kOk;
-  }
-  os::Result SetTextureStageState(std::uint32_t, gfx::StageState, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result GetTextureStageState(std::uint32_t, gfx::StageState, std::uint32_t*) override {
-    return gfx::kOk;
-  }
-  os::Result SetTexture(std::uint32_t, gfx::Texture*) override { return gfx::kOk; }
-  os::Result GetTexture(std::uint32_t, gfx::Texture** t) override {
-    *t = nullptr;
-    return gfx::kOk;
-  }
-  os::Result SetMaterial(const gfx::Material*) override { return gfx::kOk; }
-  os::Result GetMaterial(gfx::Material*) override { return gfx::kOk; }
-  os::Result SetLight(std::uint32_t, const gfx::Light*) override { return gfx::kOk; }
-  os::Result GetLight(std::uint32_t, gfx::Light*) override { return gfx::kOk; }
-  os::Result LightEnable(std::uint32_t, bool) override { return gfx::kOk; }
-  os::Result GetLightEnable(std::uint32_t, bool*) override { return gfx::kOk; }
-  os::Result BeginStateBlock() override { return gfx::kOk; }
-  os::Result EndStateBlock(std::uint32_t* token) override {
-    *token = 1;
-    return gfx::kOk;
-  }
-  os::Result ApplyStateBlock(std::uint32_t) override { return gfx::kOk; }
-  os::Result CaptureStateBlock(std::uint32_t) override { return gfx::kOk; }
-  os::Result DeleteStateBlock(std::uint32_t) override { return gfx::kOk; }
-  os::Result SetStreamSource(std::uint32_t, gfx::VertexBuffer*, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result GetStreamSource(std::uint32_t, gfx::VertexBuffer**, std::uint32_t*) override {
-    return gfx::kOk;
-  }
-  os::Result SetIndices(gfx::IndexBuffer*, std::uint32_t) override { return gfx::kOk; }
-  os::Result GetIndices(gfx::IndexBuffer**, std::uint32_t*) override { return gfx::kOk; }
-  os::Result DrawPrimitive(gfx::PrimitiveType, std::uint32_t, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result DrawIndexedPrimitive(gfx::PrimitiveType, std::uint32_t, std::uint32_t,
-                                  std::uint32_t, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result DrawPrimitiveUP(gfx::PrimitiveType, std::uint32_t, const void*,
-                             std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result DrawIndexedPrimitiveUP(gfx::PrimitiveType, std::uint32_t, std::uint32_t,
-                                    std::uint32_t, const void*, gfx::Format, const void*,
-                                    std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result CreateVertexShader(const std::uint32_t*, const std::uint32_t*, std::uint32_t*,
-                                std::uint32_t) override {
-    return gfx::kFail;
-  }
-  os::Result SetVertexShader(std::uint32_t) override { return gfx::kOk; }
-  os::Result GetVertexShader(std::uint32_t*) override { return gfx::kOk; }
-  os::Result DeleteVertexShader(std::uint32_t) override { return gfx::kOk; }
-  os::Result SetVertexShaderConstant(std::uint32_t, const void*, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result GetVertexShaderConstant(std::uint32_t, void*, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result CreatePixelShader(const std::uint32_t*, std::uint32_t*) override {
-    return gfx::kNotAvailable;
   }
 
   gfx::PresentSettings present;

@@ -81,7 +81,11 @@ class FrameworkTest : public ::testing::Test {
     fake::AdapterSetup a;
     a.modes = {Mode(Format::X8R8G8B8)};
     system->AddAdapter(a);
-    CreateGraphicsSystem = [] { return static_cast<gfx::System*>(nextSystem); };
+    CreateGraphicsSystem = [] {
+      fake::System* taken = nextSystem;
+      nextSystem = nullptr;
+      return static_cast<gfx::System*>(taken);
+    };
     nextSystem = system;
     app = std::make_unique<TestApp>();
     PauseCount = 0;
@@ -95,6 +99,8 @@ class FrameworkTest : public ::testing::Test {
   void TearDown() override {
     if (app->mainWindow != nullptr) os::SendMessage(app->mainWindow, os::WM_CLOSE, 0, 0);
     if (app->direct3d != nullptr) app->direct3d->Release();
+    if (nextSystem != nullptr) nextSystem->Release();  // never taken by the app
+    nextSystem = nullptr;
     app.reset();
     test::DrainMessages();
     ActiveApp = &Application;

@@ -3,10 +3,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "app/app_framework.h"
+#include "app/game_app.h"
+#include "app/screens.h"
+#include "game/options.h"
+#include "media/mesh_object.h"
+#include "scene/shadow_volume.h"
 
 namespace test {
 
@@ -24,6 +32,54 @@ void RecordBox(const char* text, const char*, os::MessageBoxIcon icon) {
 }
 
 void RecordDebug(const char* text) { DebugText += text; }
+
+// Puts the global application back as the program started it after every test, so that
+// the tests pass in one process in any order.
+class ApplicationReset : public ::testing::EmptyTestEventListener {
+  void OnTestProgramStart(const ::testing::UnitTest&) override {
+    options_ = Options;
+    screen_ = CurrentScreen;
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    GameApp& app = Application;
+    app.ReleaseAllSprites();
+    for (SceneObject& object : app.sceneObjects) object.inUse = 0;
+    for (MeshObject* entry : app.meshPool) {
+      entry->Destroy();
+      std::snprintf(entry->name, sizeof entry->name, "%s", EmptyMeshName);
+      for (std::int32_t& count : entry->vertexCount) count = 0;
+    }
+    app.meshPoolCount = 0;
+    delete app.shadowVolume;
+    app.shadowVolume = nullptr;
+    // The framework's settings as GameApp's constructor leaves them.
+    app.adapterCount = 0;
+    app.currentAdapter = 0;
+    app.windowed = 0;
+    app.active = 0;
+    app.readyToDraw = 0;
+    app.presentation = gfx::PresentSettings{};
+    app.savedWindowStyle = 0;
+    app.wantDepthBuffer = 1;
+    app.depthBitsWanted = 16;
+    app.stencilBitsWanted = 0;
+    app.depthFormat = gfx::Format::Unknown;
+    app.hasStencil = 0;
+    ActiveApp = &app;
+    Options = options_;
+    CurrentScreen = screen_;
+    ScreenInputCallback = nullptr;
+    ScreenUpdateCallback = nullptr;
+    ScreenRenderCallback = nullptr;
+  }
+  OptionsBlock options_{};
+  std::int32_t screen_ = 0;
+};
+
+[[maybe_unused]] const bool ResetInstalled = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationReset);
+  return true;
+}();
 
 }  // namespace
 

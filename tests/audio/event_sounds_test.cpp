@@ -42,6 +42,8 @@ class EventSounds : public ::testing::Test {
     ShutdownLoopSoundPlayer();
     LoopSoundFiles[0][0] = LoopSoundFiles[1][0] = 0;
     music::SetDefaultAudioConfig({});
+    LoopSoundLevel = 0;
+    Options = options_;
   }
 
   std::vector<float> Run(double seconds) {
@@ -53,6 +55,7 @@ class EventSounds : public ::testing::Test {
   static std::uint32_t Instances(int slot) { return LoopSoundPerformance->InstanceCount(LoopSoundSegments[slot]); }
 
   std::filesystem::path home_;
+  const OptionsBlock options_ = Options;
 };
 
 TEST_F(EventSounds, EachSlotHasItsOwnPath) {

@@ -6,6 +6,21 @@
 #include <filesystem>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEND_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEND_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef QUARVEND_LEAK_CHECK
+// Libraries stay loaded to the end. SDL unloads the GL driver and D-Bus at shutdown, after
+// which what they still held looks leaked and names no library, so no suppression could
+// match it; loaded, it stays reachable from their own data, and a real leak names them.
+extern "C" int dlclose(void*) { return 0; }
+#endif
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const std::string filter = ::testing::GTEST_FLAG(filter);

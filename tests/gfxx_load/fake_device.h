@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "common/null_device.h"
 #include "platform/gfx/gfx.h"
 
 namespace fake {
@@ -152,7 +153,9 @@ struct DrawRecord {
   gfx::Matrix world;
 };
 
-class Device : public Counted<gfx::Device> {
+// The null device with textures, buffers, the world transform, render states, the bound
+// texture and material, and a record of indexed draws.
+class Device : public Counted<NullDevice> {
  public:
   Device() {
     caps.textureCaps = gfx::TextureCapsMipMap;
@@ -174,23 +177,10 @@ class Device : public Counted<gfx::Device> {
   std::map<std::uint32_t, std::uint32_t> renderStates;
   int texturesMade = 0;
 
-  os::Result TestCooperativeLevel() override { return gfx::kOk; }
   os::Result GetDeviceCaps(gfx::Caps* c) override {
     *c = caps;
     return gfx::kOk;
   }
-  os::Result GetDisplayMode(gfx::DisplayMode*) override { return gfx::kNotAvailable; }
-  os::Result Reset(gfx::PresentSettings*) override { return gfx::kOk; }
-  os::Result Present(const os::Rect*, const os::Rect*, os::Window*, const void*) override {
-    return gfx::kOk;
-  }
-  os::Result GetBackBuffer(std::uint32_t, gfx::BackBufferType, gfx::Surface**) override {
-    return gfx::kNotAvailable;
-  }
-  os::Result SetCursorProperties(std::uint32_t, std::uint32_t, gfx::Surface*) override {
-    return gfx::kOk;
-  }
-  bool ShowCursor(bool) override { return false; }
   os::Result CreateTexture(std::uint32_t w, std::uint32_t h, std::uint32_t levels, std::uint32_t,
                            gfx::Format f, gfx::Pool p, gfx::Texture** out) override {
     if (failTextures || w == 0 || h == 0) return gfx::kInvalidCall;
@@ -210,18 +200,6 @@ class Device : public Counted<gfx::Device> {
     *out = new IndexBuffer(length, usage, f, pool);
     return gfx::kOk;
   }
-  os::Result CreateImageSurface(std::uint32_t, std::uint32_t, gfx::Format,
-                                gfx::Surface**) override {
-    return gfx::kNotAvailable;
-  }
-  os::Result BeginScene() override { return gfx::kOk; }
-  os::Result EndScene() override { return gfx::kOk; }
-  os::Result Clear(std::uint32_t, const os::Rect*, std::uint32_t, std::uint32_t, float,
-                   std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result SetViewport(const gfx::Viewport*) override { return gfx::kOk; }
-  os::Result GetViewport(gfx::Viewport*) override { return gfx::kOk; }
   os::Result SetTransform(gfx::TransformType t, const gfx::Matrix* m) override {
     if (t == gfx::TransformType::World) world = *m;
     return gfx::kOk;
@@ -230,21 +208,12 @@ class Device : public Counted<gfx::Device> {
     if (t == gfx::TransformType::World) *m = world;
     return gfx::kOk;
   }
-  os::Result MultiplyTransform(gfx::TransformType, const gfx::Matrix*) override {
-    return gfx::kOk;
-  }
   os::Result SetRenderState(gfx::RenderState s, std::uint32_t v) override {
     renderStates[static_cast<std::uint32_t>(s)] = v;
     return gfx::kOk;
   }
   os::Result GetRenderState(gfx::RenderState s, std::uint32_t* v) override {
     *v = renderStates[static_cast<std::uint32_t>(s)];
-    return gfx::kOk;
-  }
-  os::Result SetTextureStageState(std::uint32_t, gfx::StageState, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result GetTextureStageState(std::uint32_t, gfx::StageState, std::uint32_t*) override {
     return gfx::kOk;
   }
   os::Result SetTexture(std::uint32_t, gfx::Texture* t) override {
@@ -266,60 +235,12 @@ class Device : public Counted<gfx::Device> {
     *m = material;
     return gfx::kOk;
   }
-  os::Result SetLight(std::uint32_t, const gfx::Light*) override { return gfx::kOk; }
-  os::Result GetLight(std::uint32_t, gfx::Light*) override { return gfx::kOk; }
-  os::Result LightEnable(std::uint32_t, bool) override { return gfx::kOk; }
-  os::Result GetLightEnable(std::uint32_t, bool*) override { return gfx::kOk; }
-  os::Result BeginStateBlock() override { return gfx::kOk; }
-  os::Result EndStateBlock(std::uint32_t* t) override {
-    *t = 1;
-    return gfx::kOk;
-  }
-  os::Result ApplyStateBlock(std::uint32_t) override { return gfx::kOk; }
-  os::Result CaptureStateBlock(std::uint32_t) override { return gfx::kOk; }
-  os::Result DeleteStateBlock(std::uint32_t) override { return gfx::kOk; }
-  os::Result SetStreamSource(std::uint32_t, gfx::VertexBuffer*, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result GetStreamSource(std::uint32_t, gfx::VertexBuffer**, std::uint32_t*) override {
-    return gfx::kOk;
-  }
-  os::Result SetIndices(gfx::IndexBuffer*, std::uint32_t) override { return gfx::kOk; }
-  os::Result GetIndices(gfx::IndexBuffer**, std::uint32_t*) override { return gfx::kOk; }
-  os::Result DrawPrimitive(gfx::PrimitiveType, std::uint32_t, std::uint32_t) override {
-    return gfx::kOk;
-  }
   os::Result DrawIndexedPrimitive(gfx::PrimitiveType, std::uint32_t, std::uint32_t,
                                   std::uint32_t startIndex, std::uint32_t count) override {
     draws.push_back({boundTexture, material.diffuse.a, startIndex, count,
                      renderStates[static_cast<std::uint32_t>(gfx::RenderState::AlphaBlendEnable)] != 0,
                      world});
     return gfx::kOk;
-  }
-  os::Result DrawPrimitiveUP(gfx::PrimitiveType, std::uint32_t, const void*,
-                             std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result DrawIndexedPrimitiveUP(gfx::PrimitiveType, std::uint32_t, std::uint32_t,
-                                    std::uint32_t, const void*, gfx::Format, const void*,
-                                    std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result CreateVertexShader(const std::uint32_t*, const std::uint32_t*, std::uint32_t*,
-                                std::uint32_t) override {
-    return gfx::kNotAvailable;
-  }
-  os::Result SetVertexShader(std::uint32_t) override { return gfx::kOk; }
-  os::Result GetVertexShader(std::uint32_t*) override { return gfx::kOk; }
-  os::Result DeleteVertexShader(std::uint32_t) override { return gfx::kOk; }
-  os::Result SetVertexShaderConstant(std::uint32_t, const void*, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result GetVertexShaderConstant(std::uint32_t, void*, std::uint32_t) override {
-    return gfx::kOk;
-  }
-  os::Result CreatePixelShader(const std::uint32_t*, std::uint32_t*) override {
-    return gfx::kNotAvailable;
   }
 };
 

@@ -230,7 +230,8 @@ TEST_F(MessagesTest, SendIsSynchronousAndReentrant) {
   EXPECT_FALSE(os::PeekMessage(&m, false));  // nothing was queued
   os::DestroyWindow(w);
   EXPECT_EQ(os::SendMessage(w, os::WM_USER, 5, 0), 0);  // gone: dropped
-  // Restore the suite's window as the main one.
+  // Restore the suite's window as the main one: a new one in place of the old.
+  os::DestroyWindow(window);
   window = os::CreateMainWindow("test", os::WS_CAPTION, 320, 240, RecordProc, 0);
 }
 

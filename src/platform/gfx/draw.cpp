@@ -1149,7 +1149,9 @@ void GLDevice::ApplyStages(bool program) {
 void GLDevice::SetupArrays(const VertexLayout& layout, bool program, const DrawSource& src) {
   auto pointer = [&](const VertexElement& e) {
     BindArrayBuffer(src.streamBuffer[e.stream]);
-    return static_cast<const void*>(src.streamBase[e.stream] + e.offset);
+    // With a buffer bound the base is an offset into it, often null: add as integers.
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(src.streamBase[e.stream]) +
+                                         e.offset);
   };
   auto stride = [&](const VertexElement& e) {
     return static_cast<GLsizei>(src.streamStride[e.stream]);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "platform/os/internal.h"
 
@@ -510,8 +511,10 @@ void SetCursor(Cursor* cursor) {
 Cursor* CreatePictureCursor(const std::uint32_t* pixels, int width, int height, int hotX,
                             int hotY) {
   if (pixels == nullptr || width <= 0 || height <= 0) return nullptr;
-  // Kept for the whole run, like a loaded resource.
+  // Kept, and held here, for the whole run, like a loaded resource.
+  static auto* made = new std::vector<Cursor*>;
   auto* c = new Cursor{nullptr};
+  made->push_back(c);
   if (Startup()) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4,

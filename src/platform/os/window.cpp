@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/os/internal.h"
 
@@ -166,7 +167,10 @@ void DestroyWindow(Window* window) {
     SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;
   }
-  // The record stays allocated: messages already queued for it are dropped on dispatch.
+  // The record stays allocated, held here for the rest of the run: messages already
+  // queued for it are dropped on dispatch, and IsWindow may still be asked about it.
+  static auto* retired = new std::vector<Window*>;
+  retired->push_back(window);
 }
 
 bool IsWindow(Window* window) { return window != nullptr && !window->destroyed; }

@@ -322,8 +322,8 @@ def meshes():
     write(frames_dir, "wrong_version.vfr", vfr(6, 2, [1], [0.0] * 6))
     write(frames_dir, "too_many_frames.vfr", struct.pack("<IIII", 7, 1, 0, 101) + b"\1\0\0\0" * 40)
 
+    # The shipped shaders seed this target from content/shaders (scripts/test), not as copies.
     shaders = corpus("vs", "vs_assemble")
-    copy_game(shaders, "shader/morph.nvv", "shader/stand.nvv", "shader/halo1.nvv")
     # Regressions: register numbers that overflowed.
     write(shaders, "regression_constant_overflow.vsh", "vs.1.1\nmov oPos, c[4294967295 + 1]\n")
     write(shaders, "regression_register_overflow.vsh", "vs.1.1\nmov oPos, r4294967296\n")

@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -104,6 +105,13 @@ const char* CurrentSoundFont() {
   c.current = path;
   return c.current.c_str();
 }
+
+namespace {
+std::atomic<SynthLoadHook> loadHook{nullptr};
+}  // namespace
+
+void SetSynthLoadHook(SynthLoadHook hook) { loadHook = hook; }
+SynthLoadHook CurrentSynthLoadHook() { return loadHook.load(); }
 
 struct Synth::Impl {
   fluid_settings_t* settings = nullptr;

@@ -23,12 +23,13 @@
 
 namespace {
 
-// A rippled grid of side x side vertices in the plain dialect, as the writer lays it out.
-std::string MakeMeshText(int side) {
+// A rippled grid of side x side vertices in the plain dialect, as the writer lays it out;
+// two-sided repeats every face turned the other way (more faces, no more vertices).
+std::string MakeMeshText(int side, bool twoSided) {
   std::string s = "xof 0302txt 0032\nHeader {\n 1;\n 0;\n 1;\n}\nMesh {\n";
   char line[128];
   const int n = side * side;
-  const int faces = (side - 1) * (side - 1) * 2;
+  const int faces = (side - 1) * (side - 1) * 2 * (twoSided ? 2 : 1);
   s += " " + std::to_string(n) + ";\n";
   for (int i = 0; i < n; ++i) {
     const float x = static_cast<float>(i % side), z = static_cast<float>(i / side);
@@ -41,10 +42,11 @@ std::string MakeMeshText(int side) {
   for (int y = 0; y + 1 < side; ++y)
     for (int x = 0; x + 1 < side; ++x) {
       const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
-      const int tri[2][3] = {{a, c, b}, {b, c, d}};
-      for (const auto& t : tri) {
+      const int tri[4][3] = {{a, c, b}, {b, c, d}, {a, b, c}, {b, d, c}};
+      for (int t = 0; t < (twoSided ? 4 : 2); ++t) {
         ++written;
-        std::snprintf(line, sizeof line, written < faces ? "3;%d,%d,%d;,\n" : "3;%d,%d,%d;;\n", t[0], t[1], t[2]);
+        std::snprintf(line, sizeof line, written < faces ? "3;%d,%d,%d;,\n" : "3;%d,%d,%d;;\n",
+                      tri[t][0], tri[t][1], tri[t][2]);
         faceText += line;
       }
     }
@@ -66,9 +68,15 @@ std::string MakeMeshText(int side) {
   return s;
 }
 
-const std::string& MeshText() {
-  static const std::string text = MakeMeshText(250);  // 62500 vertices, 123008 triangles
-  return text;
+// Argument 0, 1, 2: about 0.5, 5.4 and 11 MB of text (5,929 / 62,500 / 62,500 vertices).
+const std::string& MeshText(std::int64_t size) {
+  static const std::string texts[3] = {MakeMeshText(77, false), MakeMeshText(250, false),
+                                       MakeMeshText(250, true)};
+  return texts[size];
+}
+
+void MeshSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 }
 
 constexpr std::uint32_t kSide = 2048;
@@ -158,7 +166,7 @@ const std::vector<std::uint8_t>& Jpeg() {
 }
 
 void TextReader(benchmark::State& state) {
-  const std::string& text = MeshText();
+  const std::string& text = MeshText(state.range(0));
   for (auto _ : state) {
     MeshObject mesh(EmptyMeshName);
     benchmark::DoNotOptimize(ParseTextMeshText(&mesh, text.c_str(), text.size(), "bench.x"));
@@ -167,7 +175,7 @@ void TextReader(benchmark::State& state) {
 }
 
 void DocumentLoader(benchmark::State& state) {
-  const std::string& text = MeshText();
+  const std::string& text = MeshText(state.range(0));
   for (auto _ : state) {
     std::unique_ptr<gfxx::XFileDocument> doc;
     gfxx::XFileDocument::Parse(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &doc);
@@ -180,7 +188,7 @@ void DocumentLoader(benchmark::State& state) {
 }
 
 void AssimpX(benchmark::State& state) {
-  const std::string& text = MeshText();
+  const std::string& text = MeshText(state.range(0));
   for (auto _ : state) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFileFromMemory(text.data(), text.size(), 0, "x");
@@ -250,16 +258,35 @@ const char* WrittenFile(const char* name, const void* data, std::size_t size) {
   return written.emplace(name, path).first->second.c_str();
 }
 
+const char* MeshFile(std::int64_t size) {
+  const std::string name = "mesh" + std::to_string(size) + ".x";
+  return WrittenFile(name.c_str(), MeshText(size).data(), MeshText(size).size());
+}
+
 void TextReaderFile(benchmark::State& state) {
-  const char* file = WrittenFile("mesh.x", MeshText().data(), MeshText().size());
+  const char* file = MeshFile(state.range(0));
   for (auto _ : state) {
     MeshObject mesh(EmptyMeshName);
     benchmark::DoNotOptimize(mesh.ParseTextMeshFile(file));
   }
 }
 
+// The platform loader from a file: read, parse, build the mesh.
+void XLoaderFile(benchmark::State& state) {
+  const char* file = MeshFile(state.range(0));
+  for (auto _ : state) {
+    gfxx::Mesh* mesh = nullptr;
+    if (gfxx::LoadMeshFromX(file, gfxx::MeshSystemMem, nullptr, nullptr, &mesh) < 0) {
+      state.SkipWithError("the platform loader did not read the mesh");
+      break;
+    }
+    benchmark::DoNotOptimize(mesh->GetNumVertices());
+    mesh->Release();
+  }
+}
+
 void AssimpXFile(benchmark::State& state) {
-  const char* file = WrittenFile("mesh.x", MeshText().data(), MeshText().size());
+  const char* file = MeshFile(state.range(0));
   for (auto _ : state) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(file, 0);
@@ -291,13 +318,14 @@ void StbJpegFile(benchmark::State& state) {
   }
 }
 
-BENCHMARK(TextReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(TextReaderFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(AssimpXFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextReader)->Apply(MeshSizes);
+BENCHMARK(TextReaderFile)->Apply(MeshSizes);
+BENCHMARK(XLoaderFile)->Apply(MeshSizes);
+BENCHMARK(AssimpXFile)->Apply(MeshSizes);
 BENCHMARK(OwnJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(StbJpegFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentLoader)->Unit(benchmark::kMillisecond);
-BENCHMARK(AssimpX)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentLoader)->Apply(MeshSizes);
+BENCHMARK(AssimpX)->Apply(MeshSizes);
 BENCHMARK(OwnTga)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StbTga)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnJpeg)->Unit(benchmark::kMillisecond);
@@ -313,14 +341,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const char* pairs[][2] = {{"TextReader", "AssimpX"}, {"DocumentLoader", "AssimpX"},
-                              {"TextReaderFile", "AssimpXFile"}, {"OwnJpegFile", "StbJpegFile"},
-                              {"OwnTga/0", "StbTga/0"}, {"OwnTga/1", "StbTga/1"},
-                              {"OwnJpeg", "StbJpeg"}};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const char* size : {"/0", "/1", "/2"})
+      for (const char* ours : {"TextReader", "DocumentLoader"})
+        pairs.emplace_back(std::string(ours) + size, std::string("AssimpX") + size);
+    for (const char* size : {"/0", "/1", "/2"})
+      for (const char* ours : {"TextReaderFile", "XLoaderFile"})
+        pairs.emplace_back(std::string(ours) + size, std::string("AssimpXFile") + size);
+    for (const char* ours : {"OwnJpegFile", "OwnTga/0", "OwnTga/1", "OwnJpeg"}) {
+      std::string theirs = ours;
+      theirs.replace(0, 3, "Stb");
+      pairs.emplace_back(ours, theirs);
+    }
     std::printf("\nour time / their time (below 1: ours is faster)\n");
-    for (const auto& p : pairs) {
-      const auto a = Find(p[0]), b = Find(p[1]);
-      if (a > 0 && b > 0) std::printf("  %-16s / %-10s %6.2f\n", p[0], p[1], a / b);
+    for (const auto& [ours, theirs] : pairs) {
+      const auto a = Find(ours), b = Find(theirs);
+      if (a > 0 && b > 0) std::printf("  %-18s / %-14s %6.2f\n", ours.c_str(), theirs.c_str(), a / b);
     }
   }
 

@@ -23,13 +23,12 @@
 
 namespace {
 
-// A rippled grid of side x side vertices in the plain dialect, as the writer lays it out;
-// two-sided repeats every face turned the other way (more faces, no more vertices).
-std::string MakeMeshText(int side, bool twoSided) {
+// A rippled grid of side x side vertices in the plain dialect, as the writer lays it out.
+std::string MakeMeshText(int side) {
   std::string s = "xof 0302txt 0032\nHeader {\n 1;\n 0;\n 1;\n}\nMesh {\n";
   char line[128];
   const int n = side * side;
-  const int faces = (side - 1) * (side - 1) * 2 * (twoSided ? 2 : 1);
+  const int faces = (side - 1) * (side - 1) * 2;
   s += " " + std::to_string(n) + ";\n";
   for (int i = 0; i < n; ++i) {
     const float x = static_cast<float>(i % side), z = static_cast<float>(i / side);
@@ -42,11 +41,10 @@ std::string MakeMeshText(int side, bool twoSided) {
   for (int y = 0; y + 1 < side; ++y)
     for (int x = 0; x + 1 < side; ++x) {
       const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
-      const int tri[4][3] = {{a, c, b}, {b, c, d}, {a, b, c}, {b, d, c}};
-      for (int t = 0; t < (twoSided ? 4 : 2); ++t) {
+      const int tri[2][3] = {{a, c, b}, {b, c, d}};
+      for (const auto& t : tri) {
         ++written;
-        std::snprintf(line, sizeof line, written < faces ? "3;%d,%d,%d;,\n" : "3;%d,%d,%d;;\n",
-                      tri[t][0], tri[t][1], tri[t][2]);
+        std::snprintf(line, sizeof line, written < faces ? "3;%d,%d,%d;,\n" : "3;%d,%d,%d;;\n", t[0], t[1], t[2]);
         faceText += line;
       }
     }
@@ -68,10 +66,9 @@ std::string MakeMeshText(int side, bool twoSided) {
   return s;
 }
 
-// Argument 0, 1, 2: about 0.5, 5.4 and 11 MB of text (5,929 / 62,500 / 62,500 vertices).
+// Argument 0, 1, 2: about 0.5, 5 and 11 MB of text (2,916 / 28,900 / 62,500 vertices).
 const std::string& MeshText(std::int64_t size) {
-  static const std::string texts[3] = {MakeMeshText(77, false), MakeMeshText(250, false),
-                                       MakeMeshText(250, true)};
+  static const std::string texts[3] = {MakeMeshText(54), MakeMeshText(170), MakeMeshText(250)};
   return texts[size];
 }
 

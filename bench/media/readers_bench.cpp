@@ -282,6 +282,22 @@ void XLoaderFile(benchmark::State& state) {
   }
 }
 
+// A 50 MB file whose mesh states more positions than 16-bit indices reach: the time to
+// the refusal.
+void XLoaderRefusesOversized(benchmark::State& state) {
+  static const std::string text = MakeMeshText(535);  // 286,225 vertices
+  const char* file = WrittenFile("oversized.x", text.data(), text.size());
+  for (auto _ : state) {
+    gfxx::Mesh* mesh = nullptr;
+    if (gfxx::LoadMeshFromX(file, gfxx::MeshSystemMem, nullptr, nullptr, &mesh) >= 0) {
+      state.SkipWithError("the oversized mesh loaded");
+      mesh->Release();
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void AssimpXFile(benchmark::State& state) {
   const char* file = MeshFile(state.range(0));
   for (auto _ : state) {
@@ -319,6 +335,7 @@ BENCHMARK(TextReader)->Apply(MeshSizes);
 BENCHMARK(TextReaderFile)->Apply(MeshSizes);
 BENCHMARK(XLoaderFile)->Apply(MeshSizes);
 BENCHMARK(AssimpXFile)->Apply(MeshSizes);
+BENCHMARK(XLoaderRefusesOversized)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(StbJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentLoader)->Apply(MeshSizes);

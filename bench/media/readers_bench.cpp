@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/ratio_reporter.h"
 #include "media/mesh_object.h"
 #include "media/picture_loaders.h"
 #include "media/text_mesh_reader.h"
@@ -345,52 +346,23 @@ BENCHMARK(StbTga)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(StbJpeg)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, then our time over theirs for each pair.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const char* size : {"/0", "/1", "/2"})
-      for (const char* ours : {"TextReader", "DocumentLoader"})
-        pairs.emplace_back(std::string(ours) + size, std::string("AssimpX") + size);
-    for (const char* size : {"/0", "/1", "/2"})
-      for (const char* ours : {"TextReaderFile", "XLoaderFile"})
-        pairs.emplace_back(std::string(ours) + size, std::string("AssimpXFile") + size);
-    for (const char* ours : {"OwnJpegFile", "OwnTga/0", "OwnTga/1", "OwnJpeg"}) {
-      std::string theirs = ours;
-      theirs.replace(0, 3, "Stb");
-      pairs.emplace_back(ours, theirs);
-    }
-    std::printf("\nour time / their time (below 1: ours is faster)\n");
-    for (const auto& [ours, theirs] : pairs) {
-      const auto a = Find(ours), b = Find(theirs);
-      if (a > 0 && b > 0) std::printf("  %-18s / %-14s %6.2f\n", ours.c_str(), theirs.c_str(), a / b);
-    }
-  }
-
- private:
-  // By exact name, or a name with arguments after the prefix ("OwnTga/0").
-  double Find(const std::string& prefix) const {
-    auto it = times_.find(prefix);
-    if (it != times_.end()) return it->second;
-    for (const auto& [name, t] : times_)
-      if (name.rfind(prefix + "/", 0) == 0) return t;
-    return 0;
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const char* size : {"/0", "/1", "/2"})
+    for (const char* ours : {"TextReader", "DocumentLoader"})
+      pairs.emplace_back(std::string(ours) + size, std::string("AssimpX") + size);
+  for (const char* size : {"/0", "/1", "/2"})
+    for (const char* ours : {"TextReaderFile", "XLoaderFile"})
+      pairs.emplace_back(std::string(ours) + size, std::string("AssimpXFile") + size);
+  for (const char* ours : {"OwnJpegFile", "OwnTga/0", "OwnTga/1", "OwnJpeg"}) {
+    std::string theirs = ours;
+    theirs.replace(0, 3, "Stb");
+    pairs.emplace_back(ours, theirs);
+  }
+  RatioReporter reporter(std::move(pairs));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

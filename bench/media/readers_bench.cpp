@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/ratio_reporter.h"
 #include "media/mesh_object.h"
 #include "media/picture_loaders.h"
 #include "media/text_mesh_reader.h"
@@ -66,9 +67,14 @@ std::string MakeMeshText(int side) {
   return s;
 }
 
-const std::string& MeshText() {
-  static const std::string text = MakeMeshText(250);  // 62500 vertices, 123008 triangles
-  return text;
+// Argument 0, 1, 2: about 0.5, 5 and 11 MB of text (2,916 / 28,900 / 62,500 vertices).
+const std::string& MeshText(std::int64_t size) {
+  static const std::string texts[3] = {MakeMeshText(54), MakeMeshText(170), MakeMeshText(250)};
+  return texts[size];
+}
+
+void MeshSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 }
 
 constexpr std::uint32_t kSide = 2048;
@@ -158,7 +164,7 @@ const std::vector<std::uint8_t>& Jpeg() {
 }
 
 void TextReader(benchmark::State& state) {
-  const std::string& text = MeshText();
+  const std::string& text = MeshText(state.range(0));
   for (auto _ : state) {
     MeshObject mesh(EmptyMeshName);
     benchmark::DoNotOptimize(ParseTextMeshText(&mesh, text.c_str(), text.size(), "bench.x"));
@@ -167,7 +173,7 @@ void TextReader(benchmark::State& state) {
 }
 
 void DocumentLoader(benchmark::State& state) {
-  const std::string& text = MeshText();
+  const std::string& text = MeshText(state.range(0));
   for (auto _ : state) {
     std::unique_ptr<gfxx::XFileDocument> doc;
     gfxx::XFileDocument::Parse(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &doc);
@@ -180,7 +186,7 @@ void DocumentLoader(benchmark::State& state) {
 }
 
 void AssimpX(benchmark::State& state) {
-  const std::string& text = MeshText();
+  const std::string& text = MeshText(state.range(0));
   for (auto _ : state) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFileFromMemory(text.data(), text.size(), 0, "x");
@@ -250,16 +256,51 @@ const char* WrittenFile(const char* name, const void* data, std::size_t size) {
   return written.emplace(name, path).first->second.c_str();
 }
 
+const char* MeshFile(std::int64_t size) {
+  const std::string name = "mesh" + std::to_string(size) + ".x";
+  return WrittenFile(name.c_str(), MeshText(size).data(), MeshText(size).size());
+}
+
 void TextReaderFile(benchmark::State& state) {
-  const char* file = WrittenFile("mesh.x", MeshText().data(), MeshText().size());
+  const char* file = MeshFile(state.range(0));
   for (auto _ : state) {
     MeshObject mesh(EmptyMeshName);
     benchmark::DoNotOptimize(mesh.ParseTextMeshFile(file));
   }
 }
 
+// The platform loader from a file: read, parse, build the mesh.
+void XLoaderFile(benchmark::State& state) {
+  const char* file = MeshFile(state.range(0));
+  for (auto _ : state) {
+    gfxx::Mesh* mesh = nullptr;
+    if (gfxx::LoadMeshFromX(file, gfxx::MeshSystemMem, nullptr, nullptr, &mesh) < 0) {
+      state.SkipWithError("the platform loader did not read the mesh");
+      break;
+    }
+    benchmark::DoNotOptimize(mesh->GetNumVertices());
+    mesh->Release();
+  }
+}
+
+// A 50 MB file whose mesh states more positions than 16-bit indices reach: the time to
+// the refusal.
+void XLoaderRefusesOversized(benchmark::State& state) {
+  static const std::string text = MakeMeshText(535);  // 286,225 vertices
+  const char* file = WrittenFile("oversized.x", text.data(), text.size());
+  for (auto _ : state) {
+    gfxx::Mesh* mesh = nullptr;
+    if (gfxx::LoadMeshFromX(file, gfxx::MeshSystemMem, nullptr, nullptr, &mesh) >= 0) {
+      state.SkipWithError("the oversized mesh loaded");
+      mesh->Release();
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void AssimpXFile(benchmark::State& state) {
-  const char* file = WrittenFile("mesh.x", MeshText().data(), MeshText().size());
+  const char* file = MeshFile(state.range(0));
   for (auto _ : state) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(file, 0);
@@ -291,56 +332,37 @@ void StbJpegFile(benchmark::State& state) {
   }
 }
 
-BENCHMARK(TextReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(TextReaderFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(AssimpXFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextReader)->Apply(MeshSizes);
+BENCHMARK(TextReaderFile)->Apply(MeshSizes);
+BENCHMARK(XLoaderFile)->Apply(MeshSizes);
+BENCHMARK(AssimpXFile)->Apply(MeshSizes);
+BENCHMARK(XLoaderRefusesOversized)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(StbJpegFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentLoader)->Unit(benchmark::kMillisecond);
-BENCHMARK(AssimpX)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentLoader)->Apply(MeshSizes);
+BENCHMARK(AssimpX)->Apply(MeshSizes);
 BENCHMARK(OwnTga)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StbTga)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(StbJpeg)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, then our time over theirs for each pair.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const char* pairs[][2] = {{"TextReader", "AssimpX"}, {"DocumentLoader", "AssimpX"},
-                              {"TextReaderFile", "AssimpXFile"}, {"OwnJpegFile", "StbJpegFile"},
-                              {"OwnTga/0", "StbTga/0"}, {"OwnTga/1", "StbTga/1"},
-                              {"OwnJpeg", "StbJpeg"}};
-    std::printf("\nour time / their time (below 1: ours is faster)\n");
-    for (const auto& p : pairs) {
-      const auto a = Find(p[0]), b = Find(p[1]);
-      if (a > 0 && b > 0) std::printf("  %-16s / %-10s %6.2f\n", p[0], p[1], a / b);
-    }
-  }
-
- private:
-  // By exact name, or a name with arguments after the prefix ("OwnTga/0").
-  double Find(const std::string& prefix) const {
-    auto it = times_.find(prefix);
-    if (it != times_.end()) return it->second;
-    for (const auto& [name, t] : times_)
-      if (name.rfind(prefix + "/", 0) == 0) return t;
-    return 0;
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const char* size : {"/0", "/1", "/2"})
+    for (const char* ours : {"TextReader", "DocumentLoader"})
+      pairs.emplace_back(std::string(ours) + size, std::string("AssimpX") + size);
+  for (const char* size : {"/0", "/1", "/2"})
+    for (const char* ours : {"TextReaderFile", "XLoaderFile"})
+      pairs.emplace_back(std::string(ours) + size, std::string("AssimpXFile") + size);
+  for (const char* ours : {"OwnJpegFile", "OwnTga/0", "OwnTga/1", "OwnJpeg"}) {
+    std::string theirs = ours;
+    theirs.replace(0, 3, "Stb");
+    pairs.emplace_back(ours, theirs);
+  }
+  RatioReporter reporter(std::move(pairs));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

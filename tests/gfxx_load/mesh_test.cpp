@@ -150,19 +150,36 @@ TEST(MeshLoad, RefusesBrokenMeshes) {
   }
 }
 
-TEST(MeshLoad, RefusesMoreVerticesThanSixteenBitIndices) {
-  const int triangles = 21846;  // 65538 distinct vertices
-  std::string body = "Mesh { " + std::to_string(triangles * 3) + ";\n";
-  for (int i = 0; i < triangles * 3; ++i) body += std::to_string(i) + ";0;0;" + (i + 1 < triangles * 3 ? ",\n" : ";\n");
+// A mesh of the given positions whose faces use the first `used` of them, three a triangle.
+std::string PositionsMesh(int positions, int used) {
+  std::string body = "Mesh { " + std::to_string(positions) + ";\n";
+  for (int i = 0; i < positions; ++i) body += std::to_string(i) + ";0;0;" + (i + 1 < positions ? ",\n" : ";\n");
+  const int triangles = used / 3;
   body += std::to_string(triangles) + ";\n";
   for (int t = 0; t < triangles; ++t)
     body += "3;" + std::to_string(t * 3) + "," + std::to_string(t * 3 + 1) + "," +
             std::to_string(t * 3 + 2) + (t + 1 < triangles ? ";,\n" : ";;\n");
-  body += "}\n";
-  os::Result r;
-  gfxx::Mesh* m = Load(body, nullptr, &r);
-  EXPECT_LT(r, 0);
-  EXPECT_EQ(m, nullptr);
+  return body + "}\n";
+}
+
+TEST(MeshLoad, RefusesMoreVerticesThanSixteenBitIndices) {
+  const struct {
+    const char* label;
+    int positions, used;
+    bool loads;
+  } cases[] = {
+      {"the most 16-bit indices reach", 65535, 65535, true},
+      {"more made than they reach", 65538, 65538, false},
+      // Refused from the stated count alone, before the positions are read.
+      {"more stated than they reach, three used", 65536, 3, false},
+  };
+  for (const auto& c : cases) {
+    os::Result r;
+    gfxx::Mesh* m = Load(PositionsMesh(c.positions, c.used), nullptr, &r);
+    EXPECT_EQ(r >= 0, c.loads) << c.label;
+    EXPECT_EQ(m != nullptr, c.loads) << c.label;
+    if (m != nullptr) m->Release();
+  }
 }
 
 TEST(MeshLoad, MissingFileMakesNothing) {

@@ -44,11 +44,16 @@ TEST(XFile, ParsesObjectsNamesValuesAndReferences) {
   const XDataObject* red = doc->TopLevel()[1];
   EXPECT_EQ(red->type, XTemplate::Material);
   EXPECT_EQ(red->name, "Red");
-  ASSERT_EQ(red->values.size(), 11u);
+  EXPECT_EQ(gfxx::XValueReader(*red).CountLeft(), 11u);
   ASSERT_EQ(red->children.size(), 1u);
-  ASSERT_EQ(red->children[0].object->values.size(), 1u);
-  EXPECT_TRUE(red->children[0].object->values[0].isString);
-  EXPECT_EQ(red->children[0].object->values[0].text, "tex\\\\r.tga");
+  gfxx::XValueReader texture(*red->children[0].object);
+  EXPECT_EQ(texture.CountLeft(), 1u);
+  double number;
+  EXPECT_FALSE(texture.Number(&number));  // a string is not read as a number
+  std::string_view name;
+  ASSERT_TRUE(texture.String(&name));
+  EXPECT_EQ(name, "tex\\\\r.tga");
+  EXPECT_TRUE(texture.AtEnd());
 
   const XDataObject* outer = doc->TopLevel()[2];
   EXPECT_EQ(outer->type, XTemplate::Frame);
@@ -61,7 +66,7 @@ TEST(XFile, ParsesObjectsNamesValuesAndReferences) {
   EXPECT_EQ(outer->children[1].object->name, "Inner");
   const XDataObject* mesh = outer->children[2].object;
   EXPECT_EQ(mesh->type, XTemplate::Mesh);
-  EXPECT_EQ(mesh->values.size(), 1u + 9u + 1u + 4u);
+  EXPECT_EQ(gfxx::XValueReader(*mesh).CountLeft(), 1u + 9u + 1u + 4u);
   const XDataObject* list = mesh->children[0].object;
   ASSERT_EQ(list->children.size(), 1u);
   EXPECT_TRUE(list->children[0].isReference);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "music/sound_fixtures.h"
@@ -322,6 +326,47 @@ TEST_F(Engine, MidiLoopsAndStops) {
   Render(0.05);
   out = Render(0.2);
   EXPECT_LT(Rms(out), 1e-4);
+}
+
+// Holds the SoundFont load until the test opens the gate, noting the thread it ran on.
+struct LoadGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  std::thread::id loadedOn;
+};
+LoadGate gate;
+
+void HeldLoad() {
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  gate.loadedOn = std::this_thread::get_id();
+  gate.changed.wait_for(lock, std::chrono::seconds(2), [] { return gate.open; });
+}
+
+TEST_F(Engine, SoundFontLoadsOnItsOwnThreadAndTheFirstTuneWaitsForIt) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  Close();
+  gate.open = false;
+  music::SetSynthLoadHook(HeldLoad);
+  Open(music::OutputMode::Manual);
+  music::Segment* s = Load(Tune(2));
+  std::thread opener([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+    gate.changed.notify_all();
+  });
+  Play(s);
+  bool openedBeforePlay;
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    openedBeforePlay = gate.open;
+  }
+  opener.join();
+  music::SetSynthLoadHook(nullptr);
+  EXPECT_NE(gate.loadedOn, std::this_thread::get_id());
+  EXPECT_TRUE(openedBeforePlay);
+  EXPECT_GT(RmsBetween(Render(1.0), 0.05, 0.9), 0.01);
 }
 
 TEST_F(Engine, WithoutSoundFontMidiIsSilentButTimed) {

@@ -137,10 +137,13 @@ Result GLDevice::Init(PresentSettings* settings) {
   r = ApplyWindowState(settings_);
   if (r < 0) return r;
 
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
-  context_ = SDL_GL_CreateContext(window_);
+  context_ = TakeProbeContext(window_);
+  if (!context_) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    context_ = SDL_GL_CreateContext(window_);
+  }
   if (!context_) {
     Debug("gfx: no OpenGL context on the window: %s", SDL_GetError());
     return kNotAvailable;

@@ -917,11 +917,14 @@ class System : public Unknown {
                               Device** device) = 0;
 };
 
-// The OpenGL system, or null when no OpenGL 2.1 context can be had.
+// The OpenGL system, or null when no OpenGL 2.1 context can be had. The first one learns the
+// driver from a context on a hidden window; the main window made next is that window, and
+// the first device on it keeps that context, so start-up opens one window and one context.
 System* OpenSystem();
 
-// For tests and benchmarks: a windowed hardware device on a hidden window of its own, with a
-// width x height X8R8G8B8 back buffer and D24S8 depth/stencil.
+// For tests and benchmarks: a windowed hardware device on a hidden window of its own (the
+// probe's while no main window took it), with a width x height X8R8G8B8 back buffer and
+// D24S8 depth/stencil.
 Result CreateOffscreenDevice(std::uint32_t width, std::uint32_t height, Device** device);
 
 // ---- Switches for tests and benchmarks ----------------------------------------------------

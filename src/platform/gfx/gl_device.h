@@ -36,6 +36,10 @@ struct DriverInfo {
 };
 
 bool ProbeDriver(DriverInfo* info);
+// The probe's context when it was made on this window (once), else null.
+SDL_GLContext TakeProbeContext(SDL_Window* window);
+// Deletes the probe's context and its window when no device took them.
+void DropProbeContext();
 
 // Where the back buffer lands in a drawable of dw x dh: the largest centred rectangle with
 // the back buffer's aspect; nearest filtering at whole-number scales.

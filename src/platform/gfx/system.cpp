@@ -39,6 +39,15 @@ bool HasExtension(const char* name) { return epoxy_has_gl_extension(name); }
 
 }  // namespace
 
+namespace {
+
+// The probe's context, kept for the first device: its hidden window goes to the os layer,
+// which makes it the main window, so start-up opens one window and one context.
+SDL_GLContext g_probeContext = nullptr;
+SDL_Window* g_probeWindow = nullptr;
+
+}  // namespace
+
 bool ProbeDriver(DriverInfo* info) {
   SDL_Window* window = SDL_CreateWindow("gfx probe", 0, 0, 16, 16,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -76,10 +85,31 @@ bool ProbeDriver(DriverInfo* info) {
     glGetIntegerv(GL_MAX_LIGHTS, &info->maxLights);
   } else {
     Debug("gfx: OpenGL 2.1 with framebuffer objects is needed");
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    return false;
   }
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
-  return ok;
+  g_probeContext = context;
+  g_probeWindow = window;
+  os::OfferSpareWindow(window);
+  return true;
+}
+
+SDL_GLContext TakeProbeContext(SDL_Window* window) {
+  if (g_probeContext == nullptr || window != g_probeWindow) return nullptr;
+  SDL_GLContext context = g_probeContext;
+  g_probeContext = nullptr;
+  g_probeWindow = nullptr;
+  return context;
+}
+
+void DropProbeContext() {
+  if (g_probeContext == nullptr) return;
+  SDL_Window* unclaimed = os::ReclaimSpareWindow();
+  SDL_GL_DeleteContext(g_probeContext);
+  if (unclaimed != nullptr) SDL_DestroyWindow(unclaimed);
+  g_probeContext = nullptr;
+  g_probeWindow = nullptr;
 }
 
 const DriverInfo& Driver() { return g_driver; }
@@ -271,7 +301,10 @@ namespace gl {
 
 GLSystem::GLSystem() {}
 
-GLSystem::~GLSystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+GLSystem::~GLSystem() {
+  DropProbeContext();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 bool GLSystem::Init() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -490,10 +523,13 @@ Result CreateOffscreenDevice(std::uint32_t width, std::uint32_t height, Device**
   System* system = OpenSystem();
   if (!system) return kNotAvailable;
   auto* gs = static_cast<gl::GLSystem*>(system);
-  SDL_Window* window =
-      SDL_CreateWindow("gfx", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                       static_cast<int>(width), static_cast<int>(height),
-                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* window = os::ReclaimSpareWindow();
+  if (window != nullptr)
+    SDL_SetWindowSize(window, static_cast<int>(width), static_cast<int>(height));
+  else
+    window = SDL_CreateWindow("gfx", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              static_cast<int>(width), static_cast<int>(height),
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
     gl::Debug("gfx: no window: %s", SDL_GetError());
     system->Release();

@@ -1,10 +1,10 @@
 #include "platform/gfxx/mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 
 #include "platform/gfxx/math.h"
 
@@ -55,61 +55,47 @@ void CopyElement(std::uint8_t* dst, std::int32_t dstOffset, const std::uint8_t* 
   if (dstOffset >= 0 && srcOffset >= 0) std::memcpy(dst + dstOffset, src + srcOffset, size);
 }
 
-// Reads counts and numbers from an object's values without running past them.
-class ValueReader {
- public:
-  explicit ValueReader(const XDataObject& o) : v_(o.values) {}
-  bool Count(std::uint32_t* out, std::uint32_t limit) {
-    double d;
-    if (!Number(&d)) return false;
-    if (!(d >= 0) || d > limit || d != std::floor(d)) return false;
-    *out = static_cast<std::uint32_t>(d);
-    return true;
-  }
-  bool Float(float* out) {
-    double d;
-    if (!Number(&d)) return false;
-    *out = static_cast<float>(d);
-    return true;
-  }
-  bool String(std::string* out) {
-    if (i_ >= v_.size() || !v_[i_].isString) return false;
-    *out = std::string(v_[i_++].text);
-    return true;
-  }
-  std::size_t Left() const { return v_.size() - i_; }
-
- private:
-  bool Number(double* out) {
-    if (i_ >= v_.size() || v_[i_].isString) return false;
-    *out = v_[i_++].number;
-    return true;
-  }
-  const std::vector<XValue>& v_;
-  std::size_t i_ = 0;
-};
-
 constexpr std::uint32_t kCountLimit = 1u << 24;
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-struct Polygon {
+// Polygons as one list of corners: face f has corners [start[f], start[f + 1]).
+struct Faces {
+  std::vector<std::uint32_t> start;
   std::vector<std::uint32_t> corners;
+  std::size_t Count() const { return start.empty() ? 0 : start.size() - 1; }
+  std::uint32_t Size(std::size_t f) const { return start[f + 1] - start[f]; }
 };
 
-bool ReadFaces(ValueReader& r, std::uint32_t vertexLimit, std::vector<Polygon>* faces) {
+// Storage follows the counts the file states, never more than its text can hold.
+bool ReadFaces(XValueReader& r, std::uint32_t vertexLimit, Faces* faces) {
   std::uint32_t faceCount;
   if (!r.Count(&faceCount, kCountLimit)) return false;
-  if (faceCount > r.Left()) return false;
-  faces->resize(faceCount);
-  for (Polygon& f : *faces) {
+  if (faceCount > r.MostLeft()) return false;
+  faces->start.clear();
+  faces->corners.clear();
+  faces->start.reserve(std::size_t(faceCount) + 1);
+  faces->corners.reserve(std::min<std::size_t>(std::size_t(faceCount) * 3, r.MostLeft()));
+  faces->start.push_back(0);
+  for (std::uint32_t f = 0; f < faceCount; ++f) {
     std::uint32_t n;
     if (!r.Count(&n, 1024)) return false;
-    if (n > r.Left()) return false;
-    f.corners.resize(n);
-    for (std::uint32_t& c : f.corners) {
-      if (!r.Count(&c, kCountLimit)) return false;
-      if (c >= vertexLimit) return false;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      std::uint32_t c;
+      if (!r.Count(&c, kCountLimit) || c >= vertexLimit) return false;
+      faces->corners.push_back(c);
     }
+    faces->start.push_back(static_cast<std::uint32_t>(faces->corners.size()));
   }
+  return true;
+}
+
+template <std::size_t N>
+bool ReadVectors(XValueReader& r, std::uint32_t count, std::vector<std::array<float, N>>* out) {
+  if (count > r.MostLeft() / N) return false;
+  out->resize(count);
+  for (auto& v : *out)
+    for (float& x : v)
+      if (!r.Float(&x)) return false;
   return true;
 }
 
@@ -120,7 +106,7 @@ const XDataObject* FirstChild(const XDataObject& o, XTemplate type) {
 }
 
 bool ReadMaterial(const XDataObject& o, XMaterial* out) {
-  ValueReader r(o);
+  XValueReader r(o);
   gfx::Material& m = out->material;
   m = gfx::Material{};
   float f[11];
@@ -131,10 +117,10 @@ bool ReadMaterial(const XDataObject& o, XMaterial* out) {
   m.specular = {f[5], f[6], f[7], 1.0f};
   m.emissive = {f[8], f[9], f[10], 1.0f};
   if (const XDataObject* t = FirstChild(o, XTemplate::TextureFilename)) {
-    ValueReader tr(*t);
-    std::string name;
+    XValueReader tr(*t);
+    std::string_view name;
     if (tr.String(&name)) {
-      out->textureFile = name;
+      out->textureFile = std::string(name);
       out->hasTextureFile = true;
     }
   }
@@ -155,58 +141,47 @@ struct Builder {
   std::vector<XMaterial>* materials = nullptr;
 
   bool AddMesh(const XDataObject& mesh, const Matrix& world) {
-    ValueReader r(mesh);
+    XValueReader r(mesh);
     std::uint32_t vertexCount;
-    if (!r.Count(&vertexCount, kCountLimit)) return false;
-    if (vertexCount > r.Left() / 3) return false;
-    std::vector<Vector3> positions(vertexCount);
-    for (Vector3& p : positions)
-      if (!r.Float(&p.x) || !r.Float(&p.y) || !r.Float(&p.z)) return false;
-    std::vector<Polygon> faces;
+    // More positions than 16-bit indices reach: refused before any array is read.
+    if (!r.Count(&vertexCount, kMaxMeshVertices)) return false;
+    std::vector<std::array<float, 3>> positions;
+    if (!ReadVectors(r, vertexCount, &positions)) return false;
+    Faces faces;
     if (!ReadFaces(r, vertexCount, &faces)) return false;
+    const std::size_t faceCount = faces.Count();
 
     // Normals: per corner when the normal faces match the faces, else per vertex.
-    std::vector<Vector3> normals;
-    std::vector<Polygon> normalFaces;
+    std::vector<std::array<float, 3>> normals;
+    Faces normalFaces;
     bool cornerNormals = false, vertexNormals = false;
     if (const XDataObject* mn = FirstChild(mesh, XTemplate::MeshNormals)) {
-      ValueReader nr(*mn);
+      XValueReader nr(*mn);
       std::uint32_t n;
-      if (nr.Count(&n, kCountLimit) && n <= nr.Left() / 3) {
-        normals.resize(n);
-        bool ok = true;
-        for (Vector3& v : normals)
-          ok = ok && nr.Float(&v.x) && nr.Float(&v.y) && nr.Float(&v.z);
-        if (ok && ReadFaces(nr, n, &normalFaces) && normalFaces.size() == faces.size()) {
-          cornerNormals = true;
-          for (std::size_t i = 0; i < faces.size() && cornerNormals; ++i)
-            cornerNormals = normalFaces[i].corners.size() == faces[i].corners.size();
-        }
+      if (nr.Count(&n, kCountLimit) && n <= nr.MostLeft() / 3) {
+        const bool ok = ReadVectors(nr, n, &normals);
+        if (ok && ReadFaces(nr, n, &normalFaces) && normalFaces.Count() == faceCount)
+          cornerNormals = normalFaces.start == faces.start;
         if (ok && !cornerNormals && n == vertexCount) vertexNormals = true;
       }
     }
-    std::vector<float> uv;
+    std::vector<std::array<float, 2>> uv;
     if (const XDataObject* tc = FirstChild(mesh, XTemplate::MeshTextureCoords)) {
-      ValueReader tr(*tc);
+      XValueReader tr(*tc);
       std::uint32_t n;
-      if (tr.Count(&n, kCountLimit) && n <= tr.Left() / 2) {
-        uv.resize(static_cast<std::size_t>(n) * 2);
-        bool ok = true;
-        for (float& x : uv) ok = ok && tr.Float(&x);
-        if (!ok) uv.clear();
-      }
+      if (tr.Count(&n, kCountLimit) && !ReadVectors(tr, n, &uv)) uv.clear();
     }
     if (cornerNormals || vertexNormals) hasNormals = true;
     if (!uv.empty()) hasTexCoords = true;
 
     // Per-face material index, offset by the materials of earlier meshes.
-    std::vector<std::uint32_t> faceMaterial(faces.size(), 0);
+    std::vector<std::uint32_t> faceMaterial(faceCount, 0);
     const std::uint32_t materialBase = static_cast<std::uint32_t>(materials->size());
     if (const XDataObject* ml = FirstChild(mesh, XTemplate::MeshMaterialList)) {
-      ValueReader mr(*ml);
+      XValueReader mr(*ml);
       std::uint32_t materialCount, indexCount;
       if (mr.Count(&materialCount, kCountLimit) && mr.Count(&indexCount, kCountLimit) &&
-          indexCount <= mr.Left()) {
+          indexCount <= mr.MostLeft() && indexCount <= mr.CountLeft()) {
         std::uint32_t last = 0;
         for (std::uint32_t i = 0; i < indexCount; ++i) {
           std::uint32_t m = 0;
@@ -224,37 +199,50 @@ struct Builder {
     }
     for (std::uint32_t& m : faceMaterial) m += materialBase;
 
-    // Output vertices, one per distinct (position, normal) pair.
-    std::unordered_map<std::uint64_t, std::uint32_t> made;
-    auto corner = [&](std::size_t face, std::size_t k, std::uint32_t* out) -> bool {
-      const std::uint32_t vi = faces[face].corners[k];
+    // Output vertices, one per distinct (position, normal) pair in order of first use:
+    // each position heads a short list of the normals it has been seen with.
+    struct Made {
+      std::uint32_t normal, vertex, next;
+    };
+    std::vector<std::uint32_t> firstMade(vertexCount, kNone);
+    std::vector<Made> made;
+    made.reserve(vertexCount);
+    auto corner = [&](std::size_t face, std::uint32_t k, std::uint32_t* out) -> bool {
+      const std::uint32_t vi = faces.corners[faces.start[face] + k];
       std::uint32_t ni = vertexNormals ? vi : 0;
-      if (cornerNormals) ni = normalFaces[face].corners[k];
-      const std::uint64_t key = (static_cast<std::uint64_t>(vi) << 32) | ni;
-      auto it = made.find(key);
-      if (it != made.end()) {
-        *out = it->second;
-        return true;
-      }
+      if (cornerNormals) ni = normalFaces.corners[normalFaces.start[face] + k];
+      for (std::uint32_t m = firstMade[vi]; m != kNone; m = made[m].next)
+        if (made[m].normal == ni) {
+          *out = made[m].vertex;
+          return true;
+        }
       if (vertices.size() >= kMaxMeshVertices) return false;
       Vertex v;
-      Vec3TransformCoord(&v.p, &positions[vi], &world);
+      const Vector3 p{positions[vi][0], positions[vi][1], positions[vi][2]};
+      Vec3TransformCoord(&v.p, &p, &world);
       if (cornerNormals || vertexNormals) {
-        Vec3TransformNormal(&v.n, &normals[ni], &world);
+        const Vector3 n{normals[ni][0], normals[ni][1], normals[ni][2]};
+        Vec3TransformNormal(&v.n, &n, &world);
         Vec3Normalize(&v.n, &v.n);
       }
-      if (static_cast<std::size_t>(vi) * 2 + 1 < uv.size()) {
-        v.u = uv[vi * 2];
-        v.v = uv[vi * 2 + 1];
+      if (vi < uv.size()) {
+        v.u = uv[vi][0];
+        v.v = uv[vi][1];
       }
       *out = static_cast<std::uint32_t>(vertices.size());
       vertices.push_back(v);
-      made.emplace(key, *out);
+      made.push_back({ni, *out, firstMade[vi]});
+      firstMade[vi] = static_cast<std::uint32_t>(made.size() - 1);
       return true;
     };
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-      const std::size_t n = faces[f].corners.size();
-      for (std::size_t k = 1; k + 1 < n; ++k) {
+    std::size_t triangles = 0;
+    for (std::size_t f = 0; f < faceCount; ++f)
+      if (faces.Size(f) > 2) triangles += faces.Size(f) - 2;
+    indices.reserve(indices.size() + triangles * 3);
+    attributes.reserve(attributes.size() + triangles);
+    for (std::size_t f = 0; f < faceCount; ++f) {
+      const std::uint32_t n = faces.Size(f);
+      for (std::uint32_t k = 1; k + 1 < n; ++k) {
         std::uint32_t a, b, c;
         if (!corner(f, 0, &a) || !corner(f, k, &b) || !corner(f, k + 1, &c)) return false;
         indices.push_back(static_cast<std::uint16_t>(a));
@@ -347,16 +335,21 @@ os::Result Mesh::Create(std::uint32_t options, std::uint32_t fvf, gfx::Device* d
 
   // Faces sorted stably by attribute, so each attribute draws as one range.
   const std::size_t faces = faceAttributes.size();
-  std::vector<std::uint32_t> order(faces);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return faceAttributes[a] < faceAttributes[b];
-  });
-  m->indices_.resize(indices.size());
-  m->attributes_.resize(faces);
-  for (std::size_t i = 0; i < faces; ++i) {
-    std::memcpy(&m->indices_[i * 3], &indices[order[i] * 3], 3 * sizeof(std::uint16_t));
-    m->attributes_[i] = faceAttributes[order[i]];
+  if (std::is_sorted(faceAttributes.begin(), faceAttributes.end())) {
+    m->indices_ = std::move(indices);
+    m->attributes_ = std::move(faceAttributes);
+  } else {
+    std::vector<std::uint32_t> order(faces);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return faceAttributes[a] < faceAttributes[b];
+    });
+    m->indices_.resize(indices.size());
+    m->attributes_.resize(faces);
+    for (std::size_t i = 0; i < faces; ++i) {
+      std::memcpy(&m->indices_[i * 3], &indices[order[i] * 3], 3 * sizeof(std::uint16_t));
+      m->attributes_[i] = faceAttributes[order[i]];
+    }
   }
   m->BuildRanges();
 

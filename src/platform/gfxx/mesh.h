@@ -15,7 +15,8 @@ namespace gfxx {
 constexpr std::uint32_t MeshSystemMem = 0x110;
 constexpr std::uint32_t MeshOnDevice = 0;
 
-// Largest mesh: 16-bit indices.
+// Largest mesh: 16-bit indices. A Mesh object stating more positions is refused before
+// any of its arrays is read.
 constexpr std::uint32_t kMaxMeshVertices = 65535;
 
 struct XMaterial {

@@ -15,8 +15,8 @@ enum class Tok { End, Open, Close, Semicolon, Comma, Guid, String, Number, Ident
 
 struct Token {
   Tok kind = Tok::End;
-  std::string_view text;
-  double number = 0;
+  std::string_view text;  // a string without its quotes; a number or name as written
+  const char* end = nullptr;  // just past the token
 };
 
 bool IsIdentStart(char c) {
@@ -26,47 +26,75 @@ bool IsIdentChar(char c) {
   return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0';
+}
+
+// Past white space and comments.
+const char* SkipSpace(const char* p, const char* end) {
+  for (;;) {
+    while (p < end && IsSpace(*p)) ++p;
+    if (p < end && (*p == '#' || (*p == '/' && p + 1 < end && p[1] == '/'))) {
+      while (p < end && *p != '\n') ++p;
+      continue;
+    }
+    return p;
+  }
+}
+
+bool StartsNumber(const char* p, const char* end) {
+  const char c = *p;
+  return IsDigit(c) || ((c == '-' || c == '+' || c == '.') && p + 1 < end &&
+                        (IsDigit(p[1]) || (p[1] == '.' && p + 2 < end && IsDigit(p[2]))));
+}
+
+// The end of the number that starts at p: sign, digits, fraction, exponent.
+const char* NumberEnd(const char* p, const char* end) {
+  const char* q = p;
+  if (*q == '+' || *q == '-') ++q;
+  while (q < end && IsDigit(*q)) ++q;
+  if (q < end && *q == '.') {
+    ++q;
+    while (q < end && IsDigit(*q)) ++q;
+  }
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    const char* e = q + 1;
+    if (e < end && (*e == '+' || *e == '-')) ++e;
+    if (e < end && IsDigit(*e)) {
+      while (e < end && IsDigit(*e)) ++e;
+      q = e;
+    }
+  }
+  return q;
+}
+
+// from_chars takes no leading '+'; out of range reads as 0.
+double NumberValue(const char* p, const char* q) {
+  const char* from = (*p == '+') ? p + 1 : p;
+  double value = 0;
+  const auto result = std::from_chars(from, q, value);
+  if (result.ec != std::errc()) value = 0;
+  return value;
+}
 
 class Lexer {
  public:
   Lexer(const char* p, const char* end) : p_(p), end_(end) {}
 
   Token Next() {
-    if (havePeek_) {
-      havePeek_ = false;
-      return peek_;
-    }
-    return Scan();
-  }
-  const Token& Peek() {
-    if (!havePeek_) {
-      peek_ = Scan();
-      havePeek_ = true;
-    }
-    return peek_;
-  }
-
- private:
-  Token Scan() {
-    for (;;) {
-      while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n' ||
-                           *p_ == '\f' || *p_ == '\v' || *p_ == '\0'))
-        ++p_;
-      if (p_ >= end_) return {};
-      if (*p_ == '#' || (*p_ == '/' && p_ + 1 < end_ && p_[1] == '/')) {
-        while (p_ < end_ && *p_ != '\n') ++p_;
-        continue;
-      }
-      break;
-    }
+    p_ = SkipSpace(p_, end_);
     Token t;
+    if (p_ >= end_) {
+      t.end = p_;
+      return t;
+    }
     const char* start = p_;
     const char c = *p_;
     switch (c) {
-      case '{': ++p_; t.kind = Tok::Open; return t;
-      case '}': ++p_; t.kind = Tok::Close; return t;
-      case ';': ++p_; t.kind = Tok::Semicolon; return t;
-      case ',': ++p_; t.kind = Tok::Comma; return t;
+      case '{': t.kind = Tok::Open; return Single(t);
+      case '}': t.kind = Tok::Close; return Single(t);
+      case ';': t.kind = Tok::Semicolon; return Single(t);
+      case ',': t.kind = Tok::Comma; return Single(t);
       case '<': {
         const char* q = start + 1;
         while (q < end_ && *q != '>' && *q != '{' && *q != '}') ++q;
@@ -78,12 +106,12 @@ class Lexer {
         p_ = q + 1;
         t.kind = Tok::Guid;
         t.text = std::string_view(start + 1, static_cast<std::size_t>(q - start - 1));
+        t.end = p_;
         return t;
       }
       case '"': {
-        const char* q = start + 1;
-        while (q < end_ && *q != '"') ++q;
-        if (q >= end_) {
+        const char* q = static_cast<const char*>(std::memchr(start + 1, '"', static_cast<std::size_t>(end_ - start - 1)));
+        if (q == nullptr) {
           p_ = end_;
           t.kind = Tok::Bad;
           return t;
@@ -91,36 +119,17 @@ class Lexer {
         p_ = q + 1;
         t.kind = Tok::String;
         t.text = std::string_view(start + 1, static_cast<std::size_t>(q - start - 1));
+        t.end = p_;
         return t;
       }
       default:
         break;
     }
-    if (IsDigit(c) || ((c == '-' || c == '+' || c == '.') && p_ + 1 < end_ &&
-                       (IsDigit(p_[1]) || (p_[1] == '.' && p_ + 2 < end_ && IsDigit(p_[2]))))) {
-      const char* q = p_;
-      if (*q == '+' || *q == '-') ++q;
-      while (q < end_ && IsDigit(*q)) ++q;
-      if (q < end_ && *q == '.') {
-        ++q;
-        while (q < end_ && IsDigit(*q)) ++q;
-      }
-      if (q < end_ && (*q == 'e' || *q == 'E')) {
-        const char* e = q + 1;
-        if (e < end_ && (*e == '+' || *e == '-')) ++e;
-        if (e < end_ && IsDigit(*e)) {
-          while (e < end_ && IsDigit(*e)) ++e;
-          q = e;
-        }
-      }
-      const char* from = (*p_ == '+') ? p_ + 1 : p_;
-      double value = 0;
-      auto result = std::from_chars(from, q, value);
-      if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) value = 0;
-      p_ = q;
+    if (StartsNumber(p_, end_)) {
+      p_ = NumberEnd(p_, end_);
       t.kind = Tok::Number;
-      t.number = value;
-      t.text = std::string_view(start, static_cast<std::size_t>(q - start));
+      t.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      t.end = p_;
       return t;
     }
     if (IsIdentStart(c)) {
@@ -129,6 +138,7 @@ class Lexer {
       p_ = q;
       t.kind = Tok::Ident;
       t.text = std::string_view(start, static_cast<std::size_t>(q - start));
+      t.end = p_;
       return t;
     }
     ++p_;
@@ -136,10 +146,35 @@ class Lexer {
     return t;
   }
 
+ // Passes over numbers and separators in one loop, the bulk of a mesh's text, and stops
+  // before anything else, which Next then reads. A value run starts at the first number
+  // and reaches past the last number or separator after it.
+  void SkipNumbers(const char** runStart, const char** runEnd) {
+    const char* p = p_;
+    for (;;) {
+      while (p < end_ && IsSpace(*p)) ++p;
+      if (p >= end_) break;
+      if (*p == ';' || *p == ',') {
+        ++p;
+        if (*runStart != nullptr) *runEnd = p;
+        continue;
+      }
+      if (!StartsNumber(p, end_)) break;
+      if (*runStart == nullptr) *runStart = p;
+      p = NumberEnd(p, end_);
+      *runEnd = p;
+    }
+    p_ = p;
+  }
+
+ private:
+  Token Single(Token t) {
+    t.end = ++p_;
+    return t;
+  }
+
   const char* p_;
   const char* end_;
-  Token peek_;
-  bool havePeek_ = false;
 };
 
 }  // namespace
@@ -201,14 +236,12 @@ class XParser {
     return true;
   }
 
-  // After the template identifier: [name] [<guid>] { body }.
+  // After the template identifier: [name] [<guid>] { body }. Values are checked here and
+  // kept as text; separators after the last value of a run stay with it.
   bool ParseObject(std::string_view templateName, int depth, XDataObject** out) {
     if (depth >= kMaxDepth) return false;
     auto owned = std::make_unique<XDataObject>();
     XDataObject* object = owned.get();
-    // Values gather in a buffer kept per depth, so each object's list is allocated once.
-    std::vector<XValue>& values = scratch_[depth];
-    values.clear();
     doc_->objects_.push_back(std::move(owned));
     object->templateName = std::string(templateName);
     object->type = TemplateFromName(templateName);
@@ -219,31 +252,32 @@ class XParser {
     }
     if (t.kind == Tok::Guid) t = lex_.Next();
     if (t.kind != Tok::Open) return false;
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
+    auto closeRun = [&] {
+      if (runStart != nullptr)
+        object->data.emplace_back(runStart, static_cast<std::size_t>(runEnd - runStart));
+      runStart = nullptr;
+    };
     for (;;) {
+      lex_.SkipNumbers(&runStart, &runEnd);
       t = lex_.Next();
       switch (t.kind) {
         case Tok::Close:
-          object->values.assign(values.begin(), values.end());
-          values.clear();
+          closeRun();
           *out = object;
           return true;
         case Tok::Semicolon:
         case Tok::Comma:
+          if (runStart != nullptr) runEnd = t.end;
           continue;
-        case Tok::Number: {
-          XValue v;
-          v.number = t.number;
-          values.push_back(v);
+        case Tok::Number:
+        case Tok::String:
+          if (runStart == nullptr) runStart = t.kind == Tok::String ? t.text.data() - 1 : t.text.data();
+          runEnd = t.end;
           continue;
-        }
-        case Tok::String: {
-          XValue v;
-          v.isString = true;
-          v.text = t.text;
-          values.push_back(v);
-          continue;
-        }
         case Tok::Open: {
+          closeRun();
           // A reference: { name [<guid>] } or { <guid> }.
           XChild c;
           c.isReference = true;
@@ -258,6 +292,7 @@ class XParser {
           continue;
         }
         case Tok::Ident: {
+          closeRun();
           XDataObject* child = nullptr;
           if (!ParseObject(t.text, depth + 1, &child)) return false;
           XChild c;
@@ -273,8 +308,106 @@ class XParser {
 
   XFileDocument* doc_;
   Lexer lex_;
-  std::vector<XValue> scratch_[kMaxDepth];
 };
+
+// ---- values
+
+XValueReader::XValueReader(const XDataObject& object) : runs_(object.data) {
+  for (const std::string_view& r : runs_) bytesAfter_ += r.size();
+}
+
+// Moves to the next value's first character; false when there is none.
+bool XValueReader::Fill() {
+  for (;;) {
+    while (p_ < end_ && (IsSpace(*p_) || *p_ == ';' || *p_ == ',')) ++p_;
+    if (p_ < end_) {
+      const char* q = SkipSpace(p_, end_);
+      if (q == p_) return true;
+      p_ = q;
+      continue;
+    }
+    if (run_ >= runs_.size()) return false;
+    p_ = runs_[run_].data();
+    end_ = p_ + runs_[run_].size();
+    bytesAfter_ -= runs_[run_].size();
+    ++run_;
+  }
+}
+
+bool XValueReader::AtEnd() { return !Fill(); }
+
+std::size_t XValueReader::MostLeft() const {
+  return (static_cast<std::size_t>(end_ - p_) + bytesAfter_ + 1) / 2;
+}
+
+std::size_t XValueReader::CountLeft() const {
+  XValueReader rest(*this);
+  std::size_t n = 0;
+  while (rest.Fill()) {
+    if (*rest.p_ == '"') {
+      std::string_view skipped;
+      rest.String(&skipped);
+    } else {
+      const char* q = NumberEnd(rest.p_, rest.end_);
+      if (q == rest.p_) break;
+      rest.p_ = q;
+    }
+    ++n;
+  }
+  return n;
+}
+
+bool XValueReader::Number(double* out) {
+  if (!Fill() || *p_ == '"') return false;
+  // from_chars stops where the number ends, as NumberEnd would.
+  const char* from = *p_ == '+' ? p_ + 1 : p_;
+  double value = 0;
+  const auto result = std::from_chars(from, end_, value);
+  if (result.ec == std::errc() || result.ec == std::errc::result_out_of_range) {
+    *out = result.ec == std::errc() ? value : 0;
+    p_ = result.ptr;
+    return true;
+  }
+  const char* q = NumberEnd(p_, end_);
+  if (q == p_) return false;
+  *out = NumberValue(p_, q);
+  p_ = q;
+  return true;
+}
+
+bool XValueReader::Float(float* out) {
+  double d;
+  if (!Number(&d)) return false;
+  *out = static_cast<float>(d);
+  return true;
+}
+
+bool XValueReader::Count(std::uint32_t* out, std::uint32_t limit) {
+  if (!Fill() || *p_ == '"') return false;
+  // Plain digits, the usual form, without a trip through floating point.
+  const char* q = p_;
+  std::uint64_t v = 0;
+  while (q < end_ && IsDigit(*q) && q - p_ < 10) v = v * 10 + static_cast<std::uint64_t>(*q++ - '0');
+  if (q > p_ && (q >= end_ || (!IsDigit(*q) && *q != '.' && *q != 'e' && *q != 'E'))) {
+    p_ = q;
+    if (v > limit) return false;
+    *out = static_cast<std::uint32_t>(v);
+    return true;
+  }
+  double d;
+  if (!Number(&d)) return false;
+  if (!(d >= 0) || d > limit || d != static_cast<double>(static_cast<std::uint64_t>(d))) return false;
+  *out = static_cast<std::uint32_t>(d);
+  return true;
+}
+
+bool XValueReader::String(std::string_view* out) {
+  if (!Fill() || *p_ != '"') return false;
+  const char* q = static_cast<const char*>(std::memchr(p_ + 1, '"', static_cast<std::size_t>(end_ - p_ - 1)));
+  *out = std::string_view(p_ + 1, static_cast<std::size_t>(q - p_ - 1));
+  p_ = q + 1;
+  return true;
+}
 
 XTemplate TemplateFromName(std::string_view name) {
   struct Entry {
@@ -304,11 +437,9 @@ XTemplate TemplateFromName(std::string_view name) {
 }
 
 bool XDataObject::GetFloats(float* out, std::size_t n) const {
-  if (values.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (values[i].isString) return false;
-    out[i] = static_cast<float>(values[i].number);
-  }
+  XValueReader r(*this);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!r.Float(&out[i])) return false;
   return true;
 }
 
@@ -322,13 +453,20 @@ os::Result XFileDocument::Parse(const std::uint8_t* data, std::size_t size,
                                 std::unique_ptr<XFileDocument>* out) {
   if (out == nullptr) return os::kInvalidArg;
   out->reset();
-  if (data == nullptr || size < 16) return kXFileBadFormat;
-  const char* text = reinterpret_cast<const char*>(data);
-  if (std::memcmp(text, "xof ", 4) != 0) return kXFileBadFormat;
-  if (std::memcmp(text + 8, "txt ", 4) != 0) return kXFileBadFormat;  // bin, tzip, bzip
+  if (data == nullptr) return kXFileBadFormat;
+  return ParseOwned(std::vector<std::uint8_t>(data, data + size), out);
+}
+
+os::Result XFileDocument::ParseOwned(std::vector<std::uint8_t> text,
+                                     std::unique_ptr<XFileDocument>* out) {
+  if (text.size() < 16) return kXFileBadFormat;
+  const char* p = reinterpret_cast<const char*>(text.data());
+  if (std::memcmp(p, "xof ", 4) != 0) return kXFileBadFormat;
+  if (std::memcmp(p + 8, "txt ", 4) != 0) return kXFileBadFormat;  // bin, tzip, bzip
   auto doc = std::make_unique<XFileDocument>();
-  doc->source_.assign(text, size);
-  XParser parser(doc.get(), doc->source_.data() + 16, doc->source_.data() + size);
+  doc->source_ = std::move(text);
+  const char* begin = reinterpret_cast<const char*>(doc->source_.data());
+  XParser parser(doc.get(), begin + 16, begin + doc->source_.size());
   const os::Result r = parser.ParseFile();
   if (r < 0) return r;
   parser.ResolveReferences();
@@ -341,7 +479,7 @@ os::Result XFileDocument::Open(const char* file, std::unique_ptr<XFileDocument>*
   out->reset();
   std::vector<std::uint8_t> data;
   if (!jpeg::ReadWholeFile(file, &data)) return kXFileNotFound;
-  return Parse(data.data(), data.size(), out);
+  return ParseOwned(std::move(data), out);
 }
 
 }  // namespace gfxx

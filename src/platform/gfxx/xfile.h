@@ -1,6 +1,7 @@
 // The .x document: a text-format .x file parsed into a tree of data objects, shared by the
 // mesh loader and the program's frame tree. Templates declared in the file are read and
-// passed over; the standard templates are known by name.
+// passed over; the standard templates are known by name. The parse checks every token but
+// converts no value: readers convert what they use, into storage sized from the counts.
 #pragma once
 
 #include <cstddef>
@@ -32,14 +33,6 @@ enum class XTemplate : std::uint32_t {
   AnimationKey,
 };
 
-// One value of an object's data: a number or a quoted string (without its quotes, pointing
-// into the document's own copy of the file), in file order.
-struct XValue {
-  bool isString = false;
-  double number = 0;
-  std::string_view text;
-};
-
 struct XDataObject;
 
 // A child: either an object of its own or a reference { name } to another object.
@@ -53,11 +46,42 @@ struct XDataObject {
   XTemplate type = XTemplate::Unknown;
   std::string templateName;
   std::string name;  // empty when the object has none
-  std::vector<XValue> values;
+  // The object's own data as it stands in the file: the runs of text between its children
+  // that hold values. The parse checked every token; XValueReader turns them into values.
+  std::vector<std::string_view> data;
   std::vector<XChild> children;  // file order
 
   // The first n values as floats; false when there are fewer or a string is among them.
   bool GetFloats(float* out, std::size_t n) const;
+};
+
+// An object's values (numbers and quoted strings) in file order, converted as they are
+// read. Numbers are read the same way whatever the C locale says.
+class XValueReader {
+ public:
+  explicit XValueReader(const XDataObject& object);
+
+  // The next value as a number; false at the end or at a string, which stays unread.
+  bool Number(double* out);
+  bool Float(float* out);
+  // The next value as a whole number from 0 to limit; false otherwise.
+  bool Count(std::uint32_t* out, std::uint32_t limit);
+  // The next value as a string, without its quotes; false at the end or at a number.
+  bool String(std::string_view* out);
+  bool AtEnd();
+  // At most this many values are left (each takes a character and a separator).
+  std::size_t MostLeft() const;
+  // Exactly how many are left (a walk over the rest, converting nothing).
+  std::size_t CountLeft() const;
+
+ private:
+  bool Fill();
+
+  const std::vector<std::string_view>& runs_;
+  std::size_t run_ = 0;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  std::size_t bytesAfter_ = 0;  // in the runs after the current one
 };
 
 constexpr os::Result kXFileBadData = static_cast<os::Result>(0x88760B59u);
@@ -80,7 +104,9 @@ class XFileDocument {
 
  private:
   friend class XParser;
-  std::string source_;
+  static os::Result ParseOwned(std::vector<std::uint8_t> text,
+                               std::unique_ptr<XFileDocument>* out);
+  std::vector<std::uint8_t> source_;
   std::vector<std::unique_ptr<XDataObject>> objects_;  // every object, parents first
   std::vector<const XDataObject*> topLevel_;
 };

@@ -14,7 +14,10 @@
 // track is switched off, and segment notifications (start, end, almost-end, loop,
 // abort) queued for the main thread behind an auto-reset event. MIDI is synthesised by
 // FluidSynth from a General MIDI SoundFont found at run time; without one MIDI
-// segments play silently but keep their timing. Without a sound device the mixer runs
+// segments play silently but keep their timing. The SoundFont loads on a thread of its
+// own from the first MIDI download on a path; the first MIDI play on that path waits
+// for the load when it has not finished (a SoundFont that then fails to load leaves the
+// path silent, as having none does). Without a sound device the mixer runs
 // from a clock, so playing state and notifications behave the same; a performance in
 // manual mode is rendered only by Render, for tests.
 //
@@ -130,7 +133,8 @@ class Segment : public Unknown {
   // Later plays ignore the file's tempo map and follow the performance's master tempo.
   virtual Result DisableTempoTrack() = 0;
   // Makes the segment audible on the path (WAV: converted to the path's rate; MIDI:
-  // the path's synthesiser is made). A segment not downloaded plays silently.
+  // the path's synthesiser starts loading; fails when no SoundFont is found). A segment
+  // not downloaded plays silently.
   virtual Result Download(AudioPath* path) = 0;
   virtual Result Unload(AudioPath* path) = 0;
   // One pass at the segment's own tempo.

@@ -158,33 +158,70 @@ void PerformanceImpl::RemovePath(const std::shared_ptr<PathCore>& core) {
 }
 
 bool PerformanceImpl::EnsureSynth(PathCore& core) {
+  std::shared_ptr<PathCore> keep;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (core.synth) return true;
+    if (core.synth || core.synthLoading) return true;
     if (core.synthTried) return false;
     core.synthTried = true;
+    for (const auto& p : paths_)
+      if (p.get() == &core) keep = p;
   }
   const std::string soundFont = FindSoundFont();
   if (soundFont.empty()) {
     host::Debug("music: no General MIDI SoundFont found; MIDI plays silently");
     return false;
   }
+  if (!keep) return false;
   const int blocks = int(std::clamp<std::uint32_t>((core.channels + 15) / 16, 1, 16));
-  std::unique_ptr<Synth> synth = Synth::Create(rate_, blocks, soundFont);
-  if (!synth) return false;
+  const std::uint32_t rate = rate_;
+  // The SoundFont takes 80 ms or more to load: it loads beside the window's opening.
   std::lock_guard<std::mutex> lock(mutex_);
-  core.blockBusy.assign(std::size_t(blocks), 0);
-  core.synth = std::move(synth);
+  core.synthLoading = true;
+  loaders_.emplace_back([this, keep, blocks, rate, soundFont] {
+    if (SynthLoadHook hook = CurrentSynthLoadHook()) hook();
+    std::unique_ptr<Synth> synth = Synth::Create(rate, blocks, soundFont);
+    {
+      std::lock_guard<std::mutex> done(mutex_);
+      if (synth) {
+        keep->blockBusy.assign(std::size_t(blocks), 0);
+        keep->synth = std::move(synth);
+      }
+      keep->synthLoading = false;
+    }
+    synthLoaded_.notify_all();
+  });
   return true;
+}
+
+void PerformanceImpl::WaitForSynth(const PathCore& core) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  synthLoaded_.wait(lock, [&core] { return !core.synthLoading; });
+}
+
+void PerformanceImpl::JoinLoaders() {
+  std::vector<std::thread> loaders;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loaders.swap(loaders_);
+  }
+  for (std::thread& t : loaders) t.join();
 }
 
 Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std::int64_t, AudioPath* path) {
   if (!segment) return kInvalidArg;
   auto* seg = static_cast<SegmentImpl*>(segment);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (!initialised_ || closed_) return kInvalidCall;
   std::shared_ptr<PathCore> core = path ? static_cast<AudioPathImpl*>(path)->core() : defaultPath_;
   if (!core || core->owner != this) return kInvalidArg;
+  if (seg->Kind() != SegmentKind::Wave && core->synthLoading) {
+    // The first tune on a path still loading waits for it rather than play silently.
+    lock.unlock();
+    WaitForSynth(*core);
+    lock.lock();
+    if (closed_) return kInvalidCall;
+  }
 
   auto inst = std::make_unique<Instance>();
   seg->AddRef();
@@ -305,6 +342,7 @@ void PerformanceImpl::DropQueue() {
 }
 
 Result PerformanceImpl::CloseDown() {
+  JoinLoaders();
   if (attached_) {
     Output::Get().Detach(this);
     attached_ = false;

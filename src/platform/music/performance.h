@@ -3,9 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/music/engine.h"
@@ -71,6 +73,7 @@ struct PathCore {
   double target = 0.0;
   double stepPerFrame = 0.0;
   bool synthTried = false;
+  bool synthLoading = false;  // a loader thread is making the synthesiser
   std::unique_ptr<Synth> synth;
   std::vector<std::uint8_t> blockBusy;
   int nextBlock = 0;
@@ -120,7 +123,8 @@ class PerformanceImpl final : public RefCounted<Performance> {
   // Main thread, from AudioPath and Segment.
   void SetPathVolume(PathCore& core, std::int32_t level, std::uint32_t durationMs);
   void RemovePath(const std::shared_ptr<PathCore>& core);
-  // Makes the path's synthesiser when it has none; false when there can be none.
+  // Starts making the path's synthesiser on a loader thread when it has none; false when
+  // there can be none (no SoundFont). MIDI stays silent on the path until it is ready.
   bool EnsureSynth(PathCore& core);
 
  private:
@@ -152,8 +156,13 @@ class PerformanceImpl final : public RefCounted<Performance> {
   void RenderWave(Instance& instance, std::uint32_t frames);
   void RenderMidi(Instance& instance, std::uint32_t frames);
   void DropQueue();
+  // Blocks until the path's synthesiser has loaded or failed to.
+  void WaitForSynth(const PathCore& core);
+  void JoinLoaders();
 
   std::mutex mutex_;
+  std::condition_variable synthLoaded_;
+  std::vector<std::thread> loaders_;
   bool initialised_ = false;
   bool closed_ = false;
   bool attached_ = false;

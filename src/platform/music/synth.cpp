@@ -1,7 +1,9 @@
 #include "platform/music/synth.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -40,6 +42,14 @@ void QuietLogs() {
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
   });
+}
+
+// FluidSynth reads a SoundFont's samples with a team of OpenMP threads as wide as the
+// machine. The load already runs beside the main thread; a wide team, spinning once it is
+// done, only takes cores from the renderer. The setting holds for the calling thread only.
+void ReadSamplesOnThisThread() {
+  using SetThreads = void (*)(int);
+  if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
 }
 
 }  // namespace
@@ -105,6 +115,13 @@ const char* CurrentSoundFont() {
   return c.current.c_str();
 }
 
+namespace {
+std::atomic<SynthLoadHook> loadHook{nullptr};
+}  // namespace
+
+void SetSynthLoadHook(SynthLoadHook hook) { loadHook = hook; }
+SynthLoadHook CurrentSynthLoadHook() { return loadHook.load(); }
+
 struct Synth::Impl {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
@@ -133,6 +150,7 @@ std::unique_ptr<Synth> Synth::Create(std::uint32_t sampleRate, int blocks, const
     host::Debug("music: the synthesiser could not be made");
     return nullptr;
   }
+  ReadSamplesOnThisThread();
   if (fluid_synth_sfload(m.synth, soundFont.c_str(), 1) == FLUID_FAILED) {
     host::Debug("music: cannot load the SoundFont %s; MIDI plays silently", soundFont.c_str());
     return nullptr;

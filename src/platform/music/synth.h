@@ -15,6 +15,11 @@ std::string FindSoundFont();
 // FluidSynth's synth.default-soundfont, then the usual Debian files.
 std::string SearchSoundFont();
 
+// Tests: a function the loader thread runs before it loads a SoundFont (null: none).
+using SynthLoadHook = void (*)();
+void SetSynthLoadHook(SynthLoadHook hook);
+SynthLoadHook CurrentSynthLoadHook();
+
 class Synth {
  public:
   // Loads the SoundFont; null when it cannot (the reason goes to the debug output).

@@ -10,6 +10,12 @@ namespace os {
 
 SDL_Window* NativeWindow(Window* window);
 
+// A hidden OpenGL window made before the main window (the graphics driver probe). The
+// main window takes it over instead of opening a second one; whoever takes it owns it.
+void OfferSpareWindow(SDL_Window* window);
+// The spare when nothing took it yet, else null.
+SDL_Window* ReclaimSpareWindow();
+
 // How the graphics layer shows its back buffer in the window: the back-buffer size and the
 // rectangle of the drawable (in drawable pixels) it is scaled into. The cursor position in
 // full screen is mapped back through it.

@@ -137,12 +137,31 @@ void RegisterIcon(int iconId, const std::uint32_t* pixels, int width, int height
   Icons()[iconId] = IconImage{pixels, width, height};
 }
 
+namespace {
+SDL_Window* g_spare = nullptr;
+}  // namespace
+
+void OfferSpareWindow(SDL_Window* window) { g_spare = window; }
+
+SDL_Window* ReclaimSpareWindow() {
+  SDL_Window* w = g_spare;
+  g_spare = nullptr;
+  return w;
+}
+
 Window* CreateMainWindow(const char* title, std::uint32_t style, int clientWidth,
                          int clientHeight, WindowProc proc, int iconId) {
   if (!Startup() || clientWidth <= 0 || clientHeight <= 0) return nullptr;
-  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
-                                     SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  SDL_Window* sdl = ReclaimSpareWindow();
+  if (sdl != nullptr) {
+    SDL_SetWindowTitle(sdl, title ? title : "");
+    SDL_SetWindowSize(sdl, clientWidth, clientHeight);
+    SDL_SetWindowPosition(sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(sdl);
+  } else {
+    sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                           clientWidth, clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  }
   if (sdl == nullptr) {
     std::string line = std::string("os: CreateMainWindow: ") + SDL_GetError() + "\n";
     DebugOutput(line.c_str());

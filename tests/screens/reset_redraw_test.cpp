@@ -25,6 +25,7 @@
 #include "overlay/sprite.h"
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
+#include "scene/shadow_volume.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ class ResetRedrawTest : public ::testing::Test {
       Application.meshPoolCount = 0;
       Application.OnDeviceLost();
       Application.OnDeviceDestroyed();
+      delete Application.shadowVolume;  // made by every Open
+      Application.shadowVolume = nullptr;
       Application.device->Release();
       Application.device = nullptr;
       Application.direct3d->Release();

@@ -18,8 +18,9 @@
 // own from the first MIDI download on a path; the first MIDI play on that path waits
 // for the load when it has not finished (a SoundFont that then fails to load leaves the
 // path silent, as having none does). Without a sound device the mixer runs
-// from a clock, so playing state and notifications behave the same; a performance in
-// manual mode is rendered only by Render, for tests.
+// from a clock, so playing state and notifications behave the same (what ALSA would say
+// about the missing device goes to the debug output, not to standard error); a
+// performance in manual mode is rendered only by Render, for tests.
 //
 // Not provided: styles, bands, DLS collections, scripts, 3D paths, effects, segment
 // states as objects, loader caching by name.

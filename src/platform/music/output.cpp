@@ -1,6 +1,9 @@
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -59,6 +62,18 @@ Output& Output::Get() {
 
 namespace {
 
+// ALSA reports a missing or broken sound set-up on standard error by itself; here it goes
+// to the debug output with the rest of the layer's notes.
+void AlsaMessage(const char* file, int line, const char* function, int err, const char* format,
+                 ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  host::Debug("music: ALSA %s:%d %s: %s (%d)", file, line, function, text, err);
+}
+
 void DeviceCallback(void* user, Uint8* stream, int length) {
   static_cast<Output*>(user)->Mix(reinterpret_cast<float*>(stream), std::uint32_t(length) / 8);
 }
@@ -78,6 +93,7 @@ bool Output::Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t
   s.rate = *rate;
   s.limiter.SetRate(s.rate);
   if (mode == OutputMode::Device) {
+    snd_lib_error_set_handler(AlsaMessage);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       host::Debug("music: no sound output (%s); mixing on a clock", SDL_GetError());
     } else {

@@ -166,9 +166,14 @@ std::intptr_t HandleDeviceDialogMessage(os::Window* dialog, std::uint32_t messag
 }
 
 os::Result AppFramework::ChooseDevice() {
-  if (!windowed && os::Failed(SwitchFullscreen())) {
-    ShowError(AppErrorResetDevice, ErrorKindFatal);
-    return os::kFail;
+  if (!windowed) {
+    if (os::Failed(SwitchFullscreen())) {
+      ShowError(AppErrorResetDevice, ErrorKindFatal);
+      return os::kFail;
+    }
+    // The switch ends ready to draw, but the dialog runs paused: without this the window
+    // it switched to is never repainted behind the dialog and keeps the full-screen frame.
+    readyToDraw = PauseCount == 0 ? 1 : 0;
   }
   const std::intptr_t result =
       os::RunModalDialog(mainWindow, *LoadDialogTemplate(ResourceSelectDeviceDialog),

@@ -131,11 +131,20 @@ TEST_F(DeviceDialogTest, FullScreenProgramSwitchesToItsWindowFirst) {
   ASSERT_EQ(app->SwitchFullscreen(), 0);
   ASSERT_EQ(app->windowed, 0);
   bool windowedInside = false;
+  std::int32_t readyInside = -1;
+  bool repainted = false;
   RunDialog([&](os::DialogSession& s) {
     windowedInside = app->windowed != 0;
+    readyInside = app->readyToDraw;
+    // The window it switched to is exposed behind the dialog: it shows the last frame again.
+    fake::CallLog().clear();
+    os::SendMessage(app->mainWindow, os::WM_PAINT, 0, 0);
+    repainted = fake::CallLog() == std::vector<std::string>{"Present"};
     s.Cancel();
   });
   EXPECT_TRUE(windowedInside);
+  EXPECT_EQ(readyInside, 0) << "the dialog runs paused after the switch too";
+  EXPECT_TRUE(repainted);
   EXPECT_EQ(app->windowed, 1);
   EXPECT_EQ(system->devicesCreated, 1);
 }

@@ -325,7 +325,7 @@ TEST_F(Lights, APointLitDrawKeepsSpecularVertexColourTextureAndFog) {
       float hx = lx / d - v.x / e, hy = ly / d - v.y / e, hz = lz / d - v.z / e;
       const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
       hz /= hl;
-      const float spec = ndl > 0 ? att * 0.5f * std::pow(std::max(0.0f, -hz), m.power) : 0.0f;
+      const float highlight = ndl > 0 ? att * 0.5f * std::pow(std::max(0.0f, -hz), m.power) : 0.0f;
       const float texel = v.u < 0.5f ? 1.0f : 128 / 255.0f;
       const float vd[3] = {Channel(v.colour, 16) / 255.0f, Channel(v.colour, 8) / 255.0f,
                            Channel(v.colour, 0) / 255.0f};
@@ -333,7 +333,7 @@ TEST_F(Lights, APointLitDrawKeepsSpecularVertexColourTextureAndFog) {
       const std::uint32_t got = At(px, 8 * k, 8 * j);
       for (int c = 0; c < 3; ++c) {
         const float lit = std::min(1.0f, 0.2f * (ambient + att * 0.1f) + att * ndl * ld[c] * vd[c]);
-        const float want = fog * std::min(1.0f, lit * texel + std::min(1.0f, spec));
+        const float want = fog * std::min(1.0f, lit * texel + std::min(1.0f, highlight));
         const int have = Channel(got, 16 - 8 * c);
         if (std::abs(have - want * 255) > 3 && ++bad <= 4)
           ADD_FAILURE() << "vertex " << v.x << "," << v.y << " channel " << c << ": " << have

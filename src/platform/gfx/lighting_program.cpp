@@ -30,7 +30,7 @@ std::string LightingProgramText(std::uint32_t key) {
   t += "PARAM mv[4] = { state.matrix.modelview };\n";
   t += "PARAM mvit[4] = { state.matrix.modelview.invtrans };\n";
   t += "PARAM k = { 0.0, 1.0, 0.0, 0.0 };\n";
-  t += "TEMP eye, n, l, d, f, lit, h, amb, diff, spec, col;\n";
+  t += "TEMP eye, n, l, d, f, lit, h, amb, diff, spc, col;\n";
   auto source = [&](const char* name, std::uint32_t what, const char* material) {
     t += tracks(what) ? std::string("ATTRIB ") + name + " = vertex.color;\n"
                       : std::string("PARAM ") + name + " = state.material." + material + ";\n";
@@ -41,7 +41,7 @@ std::string LightingProgramText(std::uint32_t key) {
   for (int r = 0; r < 4; ++r) t += "DP4 eye." + std::string(1, "xyzw"[r]) + ", mv[" + N(r) + "], vertex.position;\n";
   for (int r = 0; r < 3; ++r) t += "DP3 n." + std::string(1, "xyz"[r]) + ", mvit[" + N(r) + "], vertex.normal;\n";
   if (normalize) t += "DP3 n.w, n, n;\nRSQ n.w, n.w;\nMUL n.xyz, n, n.w;\n";
-  t += "MOV amb, k.x;\nMOV diff, k.x;\nMOV spec, k.x;\n";
+  t += "MOV amb, k.x;\nMOV diff, k.x;\nMOV spc, k.x;\n";
   for (std::uint32_t i = 0; i < kMaxFixedLights; ++i) {
     const std::uint32_t type = (key >> (2 * i)) & 3;
     if (type == 0) continue;
@@ -80,14 +80,14 @@ std::string LightingProgramText(std::uint32_t key) {
     t += "LIT lit, lit.xyzw;\n";
     t += "MAD amb, f.x, " + L + ".ambient, amb;\n";
     t += "MUL d, " + L + ".diffuse, lit.y;\nMAD diff, f.x, d, diff;\n";
-    t += "MUL d, " + L + ".specular, lit.z;\nMAD spec, f.x, d, spec;\n";
+    t += "MUL d, " + L + ".specular, lit.z;\nMAD spc, f.x, d, spc;\n";
   }
   t += "MAD col, state.lightmodel.ambient, ma, me;\n";
   t += "MAD col, amb, ma, col;\n";
   t += "MAD col, diff, md, col;\n";
   t += "MOV col.w, md.w;\n";
   t += "MOV result.color, col;\n";
-  t += "MUL result.color.secondary, spec, state.material.specular;\n";
+  t += "MUL result.color.secondary, spc, state.material.specular;\n";
   t += FixedTextureCoordinates();
   t += radialFog ? "DP3 d.x, eye, eye;\nRSQ d.x, d.x;\nRCP result.fogcoord.x, d.x;\n"
                  : "ABS result.fogcoord.x, eye.z;\n";

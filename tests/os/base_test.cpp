@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/os/internal.h"
+#include "platform/os/native.h"
 #include "platform/os/os.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +175,7 @@ TEST(DriverEnvironment, RasteriserThreadsDefaultToTwoAndTheUsersValueWins) {
       setenv("LP_NUM_THREADS", c.set, 1);
     else
       unsetenv("LP_NUM_THREADS");
-    os::detail::LimitSoftwareRasteriserThreads();
+    os::LimitSoftwareRasteriserThreads();
     const char* now = std::getenv("LP_NUM_THREADS");
     ASSERT_NE(now, nullptr);
     EXPECT_STREQ(now, c.want) << (c.set ? c.set : "unset");

@@ -274,6 +274,7 @@ GLSystem::GLSystem() {}
 GLSystem::~GLSystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
 bool GLSystem::Init() {
+  os::LimitSoftwareRasteriserThreads();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Debug("gfx: no video: %s", SDL_GetError());
     return false;

@@ -58,11 +58,6 @@ bool HeadlessDisplay();
 // Every key and button counts as released again.
 void ForgetKeyState();
 
-// Mesa's software rasteriser runs a thread per core unless LP_NUM_THREADS says otherwise; at
-// this program's frame sizes two keep the frame rate and the rest only add hand-off work. A
-// value the user set is kept.
-void LimitSoftwareRasteriserThreads();
-
 // SIGINT and SIGTERM from now on only set the stop request (a second one ends the process).
 void InstallStopSignals();
 bool StopRequested();

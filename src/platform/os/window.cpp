@@ -90,15 +90,14 @@ Point WindowToClient(Window* window, int x, int y) {
   return {static_cast<std::int32_t>(bx), static_cast<std::int32_t>(by)};
 }
 
-void LimitSoftwareRasteriserThreads() { setenv("LP_NUM_THREADS", "2", 0); }
-
 }  // namespace detail
+
+void LimitSoftwareRasteriserThreads() { setenv("LP_NUM_THREADS", "2", 0); }
 
 bool Startup() {
   if (g_started) return true;
   detail::InstallStopSignals();
-  // Before SDL loads the GL driver: the rasteriser reads it once, when it starts.
-  detail::LimitSoftwareRasteriserThreads();
+  LimitSoftwareRasteriserThreads();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -1,12 +1,14 @@
-// Files, clocks, debug output, random numbers and message boxes.
+// Files, clocks, debug output, random numbers, message boxes and the driver environment.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/os/native.h"
 #include "platform/os/os.h"
 
 namespace fs = std::filesystem;
@@ -159,4 +161,27 @@ TEST(DebugAndBoxes, RepeatedLineIsWrittenOncePerSink) {
   os::DebugOutputOnce("same\n");
   os::SetDebugSink(nullptr);
   EXPECT_EQ(g_debug, "same\nother\nplain plain same\n");
+}
+
+TEST(DriverEnvironment, RasteriserThreadsDefaultToTwoAndTheUsersValueWins) {
+  const char* was = std::getenv("LP_NUM_THREADS");
+  const std::string saved = was ? was : "";
+  struct Case {
+    const char* set;  // null: unset
+    const char* want;
+  };
+  for (const Case& c : {Case{nullptr, "2"}, Case{"0", "0"}, Case{"15", "15"}}) {
+    if (c.set)
+      setenv("LP_NUM_THREADS", c.set, 1);
+    else
+      unsetenv("LP_NUM_THREADS");
+    os::LimitSoftwareRasteriserThreads();
+    const char* now = std::getenv("LP_NUM_THREADS");
+    ASSERT_NE(now, nullptr);
+    EXPECT_STREQ(now, c.want) << (c.set ? c.set : "unset");
+  }
+  if (was)
+    setenv("LP_NUM_THREADS", saved.c_str(), 1);
+  else
+    unsetenv("LP_NUM_THREADS");
 }

@@ -26,8 +26,8 @@
 //   not).
 // - Pixel centres: vertex programs get the half-pixel shift from a program parameter the
 //   device writes on every context (no viewport-array feature is needed).
-// - Textures: 16-bit formats keep every bit (GL_RGB565 where the context has it, else 8-bit
-//   formats); an n-bit field v shows as round(v * 255 / (2^n - 1)).
+// - Textures: 16-bit formats keep every bit (stored in 8-bit formats); an n-bit field v shows
+//   as round(v * 255 / (2^n - 1)).
 // - Lights: point and spot lights honour their range, attenuation factors and the spot
 //   cone's theta, phi and falloff (those draws light in a vertex program; directional-only
 //   draws stay on GL's fixed lighting, which computes the same).

@@ -28,7 +28,6 @@ struct DriverInfo {
   bool vertexProgram = false;
   bool fogDistance = false;
   bool provokingVertex = false;
-  bool rgb565 = false;  // GL_RGB565 internal format
   bool mirrorClamp = false;
   GLint maxTextureSize = 2048;
   GLint maxTextureUnits = 8;

@@ -77,7 +77,6 @@ bool ProbeDriver(DriverInfo* info) {
     info->vertexProgram = HasExtension("GL_ARB_vertex_program");
     info->fogDistance = HasExtension("GL_NV_fog_distance");
     info->provokingVertex = epoxy_gl_version() >= 32 || HasExtension("GL_EXT_provoking_vertex");
-    info->rgb565 = epoxy_gl_version() >= 41 || HasExtension("GL_ARB_ES2_compatibility");
     info->mirrorClamp = HasExtension("GL_EXT_texture_mirror_clamp") ||
                         HasExtension("GL_ATI_texture_mirror_once");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info->maxTextureSize);
@@ -182,7 +181,8 @@ void FillCaps(DeviceType type, std::uint32_t adapter, Caps* caps) {
 
 // Internal formats keep every bit of the Direct3D format: GL may store the unsized-looking 16-bit
 // ones (GL_RGB5, GL_RGBA4, ...) with fewer bits, so those go to 8-bit formats, which GL fills by
-// round(v * 255 / (2^n - 1)), the value Direct3D shows. GL_RGB565 is exact where the context has it.
+// round(v * 255 / (2^n - 1)), the value Direct3D shows. R5G6B5 too: GL_RGB565 would be as exact,
+// but Mesa's software rasteriser samples it at a tenth more cost per textured pixel.
 bool TexelFormatOf(Format format, TexelFormat* out) {
   switch (format) {
     case Format::A8R8G8B8:
@@ -195,7 +195,7 @@ bool TexelFormatOf(Format format, TexelFormat* out) {
       *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3};
       return true;
     case Format::R5G6B5:
-      *out = {g_driver.rgb565 ? GL_RGB565 : GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+      *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
       return true;
     case Format::X1R5G5B5:
       *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
@@ -307,6 +307,7 @@ GLSystem::~GLSystem() {
 }
 
 bool GLSystem::Init() {
+  os::LimitSoftwareRasteriserThreads();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Debug("gfx: no video: %s", SDL_GetError());
     return false;

@@ -33,4 +33,9 @@ bool IsFullscreenPresented(Window* window);
 // The graphics layer calls this at device creation and reset.
 void ApplyWindowStyleNow(Window* window);
 
+// Mesa's software rasteriser runs a thread per core unless LP_NUM_THREADS says otherwise; at
+// this program's frame sizes two keep the frame rate and the rest only add hand-off work. A
+// value the user set is kept. Read once, when the GL driver starts: called before SDL's video.
+void LimitSoftwareRasteriserThreads();
+
 }  // namespace os

@@ -93,9 +93,12 @@ Point WindowToClient(Window* window, int x, int y) {
 
 }  // namespace detail
 
+void LimitSoftwareRasteriserThreads() { setenv("LP_NUM_THREADS", "2", 0); }
+
 bool Startup() {
   if (g_started) return true;
   detail::InstallStopSignals();
+  LimitSoftwareRasteriserThreads();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

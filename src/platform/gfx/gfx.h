@@ -671,7 +671,8 @@ struct IndexBufferDesc {
 
 // What the device has done since creation or the last ResetCounters().
 struct Counters {
-  std::uint64_t drawCalls = 0;
+  std::uint64_t drawCalls = 0;      // draw calls made on the device
+  std::uint64_t glDraws = 0;        // draws handed to GL once consecutive alike ones merge
   std::uint64_t triangles = 0;      // triangles submitted (lines and points not counted)
   std::uint64_t textureBinds = 0;   // texture objects bound to GL at draw time
   std::uint64_t stateChanges = 0;   // GL state changes made at draw time

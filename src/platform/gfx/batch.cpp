@@ -218,56 +218,55 @@ void GLDevice::FlushDraws() {
 
 // ---- recycling ----------------------------------------------------------------------------------
 
-bool GLDevice::Recycle(GLVertexBuffer* buffer) {
-  if (released_ || buffer->pool() != Pool::Default ||
-      spareVertexBuffers_.size() >= kMaxSpareBuffers ||
-      spareBytes_ + buffer->length() > kMaxSpareBytes)
+namespace {
+
+template <class Buffer>
+bool Keep(std::vector<Buffer*>& spares, std::uint32_t& spareBytes, Buffer* buffer) {
+  if (buffer->pool() != Pool::Default || spares.size() >= kMaxSpareBuffers ||
+      spareBytes + buffer->length() > kMaxSpareBytes)
     return false;
-  spareVertexBuffers_.push_back(buffer);
-  spareBytes_ += buffer->length();
+  spares.push_back(buffer);
+  spareBytes += buffer->length();
   return true;
 }
 
+template <class Buffer, class Alike>
+Buffer* TakeSpare(std::vector<Buffer*>& spares, std::uint32_t& spareBytes, Alike alike) {
+  for (std::size_t i = 0; i < spares.size(); ++i) {
+    Buffer* b = spares[i];
+    if (!alike(*b)) continue;
+    spares[i] = spares.back();
+    spares.pop_back();
+    spareBytes -= b->length();
+    b->Revive();
+    b->ClearContents();
+    return b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool GLDevice::Recycle(GLVertexBuffer* buffer) {
+  return !released_ && Keep(spareVertexBuffers_, spareBytes_, buffer);
+}
+
 bool GLDevice::Recycle(GLIndexBuffer* buffer) {
-  if (released_ || buffer->pool() != Pool::Default ||
-      spareIndexBuffers_.size() >= kMaxSpareBuffers ||
-      spareBytes_ + buffer->length() > kMaxSpareBytes)
-    return false;
-  spareIndexBuffers_.push_back(buffer);
-  spareBytes_ += buffer->length();
-  return true;
+  return !released_ && Keep(spareIndexBuffers_, spareBytes_, buffer);
 }
 
 GLVertexBuffer* GLDevice::SpareVertexBuffer(std::uint32_t length, std::uint32_t usage,
                                             std::uint32_t fvf) {
-  auto& spares = spareVertexBuffers_;
-  for (std::size_t i = 0; i < spares.size(); ++i) {
-    GLVertexBuffer* b = spares[i];
-    if (b->length() != length || b->usage() != usage || b->fvf() != fvf) continue;
-    spares[i] = spares.back();
-    spares.pop_back();
-    spareBytes_ -= length;
-    b->Revive();
-    b->ClearContents();
-    return b;
-  }
-  return nullptr;
+  return TakeSpare(spareVertexBuffers_, spareBytes_, [&](const GLVertexBuffer& b) {
+    return b.length() == length && b.usage() == usage && b.fvf() == fvf;
+  });
 }
 
 GLIndexBuffer* GLDevice::SpareIndexBuffer(std::uint32_t length, std::uint32_t usage,
                                           Format format) {
-  auto& spares = spareIndexBuffers_;
-  for (std::size_t i = 0; i < spares.size(); ++i) {
-    GLIndexBuffer* b = spares[i];
-    if (b->length() != length || b->usage() != usage || b->format() != format) continue;
-    spares[i] = spares.back();
-    spares.pop_back();
-    spareBytes_ -= length;
-    b->Revive();
-    b->ClearContents();
-    return b;
-  }
-  return nullptr;
+  return TakeSpare(spareIndexBuffers_, spareBytes_, [&](const GLIndexBuffer& b) {
+    return b.length() == length && b.usage() == usage && b.format() == format;
+  });
 }
 
 void GLDevice::DropSpares() {

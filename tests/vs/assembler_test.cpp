@@ -142,7 +142,6 @@ TEST(VsAssembler, RejectsBadSourceNamingTheLine) {
       {"vs.1.1\nmov oPos, v16\n", 2, "out of range"},
       {"vs.1.1\nmov oPos, c[a0.x + 96]\n", 2, "out of range"},
       {"vs.1.1\nmov oPos, c[4294967295 + 1]\n", 2, "out of range"},
-      {"vs.1.1\nmov oPos, c[a0.x + 64]\n", 2, "relative offsets above 63"},
       {"vs.1.1\nmov oPos, r4294967296\n", 2, "out of range"},
       {"vs.1.1\nmov oPos, q0\n", 2, "unknown register"},
       {"vs.1.1\nmov oPos, r\n", 2, "without a number"},

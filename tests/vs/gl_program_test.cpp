@@ -165,6 +165,10 @@ TEST_F(GlProgram, InstructionsComputeWhatTheyShould) {
                                            {8, {0.2f, 0.2f, 0, 0}}}, {128, 128, 77}},
       // a0.x takes the floor: 2.7 reads c[2 + 1].
       {"mov a0.x, c3.x\nmov oD0, c[a0.x + 1]", {{3, {2.7f, 0, 0, 0}}, {4, {0, 1, 0, 0}}}, {255, 0, 0}},
+      // Offsets past ARB's 63, and a0 as it was for the next read.
+      {"mov a0.x, c3.x\nmov r0, c[a0.x + 80]\nadd oD0, r0, c[a0.x + 1]",
+       {{3, {2.7f, 0, 0, 0}}, {82, {0, 0, 1, 0}}}, {255, 0, 255}},
+      {"mov a0.x, c3.x\nmov oD0, c[a0.x + 95]", {{3, {0.5f, 0, 0, 0}}, {95, {0, 1, 1, 0}}}, {0, 255, 255}},
       {"def c0, 0, 1, 0, 1\nmov oD0, c0", {{0, {1, 0, 0, 1}}}, {0, 255, 0}},
       {"mov oT0, v0", {}, {255, 255, 255}},
   };

@@ -1,4 +1,4 @@
-// The game's five shader sources, kept with the tests as known-good input.
+// The game's five shader sources, as the content generator ships them in the run folder.
 #pragma once
 
 #include <fstream>
@@ -11,7 +11,7 @@ inline const char* const kGameShaders[] = {"membrane.nvv", "stand.nvv", "halo1.n
                                            "fishm.nvv"};
 
 inline std::string ShaderPath(const std::string& name) {
-  return std::string(QUARVEND_SOURCE_DIR) + "/tests/vs/shaders/" + name;
+  return std::string(QUARVEND_GAME_DIR) + "/shader/" + name;
 }
 
 inline std::string ReadShader(const std::string& name) {

@@ -62,10 +62,15 @@ TEST(VsTranslate, MapsInstructionsAndRegisters) {
        {"SLT r0, r1, c[2];", "SGE r0, r1, c[2];", "MIN r0, r1, c[2];", "MAX r0, r1, c[2];", "SUB r0, r1, c[2];"}},
       {"mov a0.x, r1.y\nmov r0, c[a0.x + 3]\nmov r1, c[a0.x]",
        {"ADDRESS A0;", "ARL A0.x, r1.y;", "MOV r0, c[A0.x + 3];", "MOV r1, c[A0.x];"}},
+      // ARB offsets stop at 63: larger ones move the address register for that instruction.
+      {"mov a0.x, r1.y\nmov r0, c[a0.x + 80]\nadd r1, r0, c[a0.x + 2]",
+       {"MOV a0Value.x, r1.y;", "ARL A0.x, a0Value.x;", "ADD a0Value.y, a0Value.x, offsetShift.x;",
+        "ARL A0.x, a0Value.y;", "MOV r0, c[A0.x + 16];", "ARL A0.x, a0Value.x;\nADD r1, r0, c[A0.x + 2];"}},
       {"def c5, 1, -0.5, 2.5e-3, 0\nmov r0, c5.x\nmov r1, c[a0.x + 5]",
        {"PARAM d5 = { 1.0, -0.5, 0.0025, 0.0 };", "MOV r0, d5.xxxx;", "MOV r1, c[A0.x + 5];"}},
       {"mov oD0, v1\nmov oD1.xyz, c3", {"MOV result.color, vertex.attrib[1];", "MOV result.color.secondary.xyz, c[3];"}},
-      {"mov oFog, r0.z\nmov oPts, c4.x", {"MOV result.fogcoord.x, r0.zzzz;", "MOV result.pointsize.x, c[4].xxxx;"}},
+      {"mov oFog, r0.z\nmov oPts, c4.x", {"MOV oFog.x, r0.zzzz;", "MAD result.fogcoord.x, tableFog.x, oFog.y, oFog.x;",
+                                     "MOV result.pointsize.x, c[4].xxxx;"}},
       {"mov oT2.xy, v2", {"MOV result.texcoord[2].xy, vertex.attrib[2];", "MOV result.texcoord[2].zw, k.xxxy;"}},
   };
   for (const Expansion& c : cases) {
@@ -138,7 +143,7 @@ TEST(VsTranslate, RejectsBrokenTokens) {
       {"source register out of range",
        {v, sh::InstructionToken(Op::M4x4, 3, 0), pos, v0, sh::SourceToken(File::Const, 93, 0xE4, false, false), end}},
       {"relative addressing", {v, mov, pos, sh::SourceToken(File::Temp, 0, 0xE4, false, true), end}},
-      {"relative offset above 63", {v, mov, pos, sh::SourceToken(File::Const, 64, 0xE4, false, true), end}},
+      {"source register out of range", {v, mov, pos, sh::SourceToken(File::Const, 96, 0xE4, false, true), end}},
       {"cannot be read", {v, mov, pos, sh::SourceToken(File::Position, 0, 0xE4, false, false), end}},
       {"without a destination", {v, mov, v0, v0, end}},
       {"oPos is never written", {v, mov, sh::DestinationToken(File::Temp, 0, 15), v0, end}},

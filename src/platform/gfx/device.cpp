@@ -87,6 +87,9 @@ GLDevice::~GLDevice() {
     DestroyTargets();
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
     if (stream_) glDeleteBuffers(1, &stream_);
+    if (preTransformedFog_.program) glDeleteProgramsARB(1, &preTransformedFog_.program);
+    for (auto& [key, vs] : lightingPrograms_)
+      if (vs.program) glDeleteProgramsARB(1, &vs.program);
     SDL_GL_DeleteContext(context_);
   }
   if (ownsWindow_ && window_) SDL_DestroyWindow(window_);
@@ -143,7 +146,8 @@ Result GLDevice::Init(PresentSettings* settings) {
 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glFrontFace(GL_CW);  // front faces run clockwise on screen
+  // Front faces run clockwise on screen; window rows run down it, so GL sees them anticlockwise.
+  glFrontFace(GL_CCW);
   if (Driver().provokingVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
 
@@ -509,9 +513,10 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
+    // The back buffer's row 0 is the top of the picture: the blit turns it upright.
     glBlitFramebuffer(0, 0, static_cast<GLint>(settings_.backBufferWidth),
-                      static_cast<GLint>(settings_.backBufferHeight), r.x, r.y, r.x + r.width,
-                      r.y + r.height, GL_COLOR_BUFFER_BIT, r.nearest ? GL_NEAREST : GL_LINEAR);
+                      static_cast<GLint>(settings_.backBufferHeight), r.x, r.y + r.height,
+                      r.x + r.width, r.y, GL_COLOR_BUFFER_BIT, r.nearest ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     ReportMapping(r, dw, dh);
   }
@@ -567,17 +572,13 @@ Result GLDevice::ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_
   if (!pixels) return kInvalidCall;
   MakeCurrent();
   const std::uint32_t w = settings_.backBufferWidth, h = settings_.backBufferHeight;
-  std::vector<std::uint32_t> raw(static_cast<std::size_t>(w) * h);
+  pixels->resize(static_cast<std::size_t>(w) * h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  // Rows come back top first: the back buffer is stored that way.
   glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, raw.data());
-  pixels->resize(raw.size());
-  const bool opaque = settings_.backBufferFormat != Format::A8R8G8B8;
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      std::uint32_t p = raw[static_cast<std::size_t>(h - 1 - y) * w + x];
-      (*pixels)[static_cast<std::size_t>(y) * w + x] = opaque ? (p | 0xFF000000u) : p;
-    }
+               GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
+  if (settings_.backBufferFormat != Format::A8R8G8B8)
+    for (std::uint32_t& p : *pixels) p |= 0xFF000000u;
   if (width) *width = w;
   if (height) *height = h;
   return kOk;
@@ -638,12 +639,11 @@ Result GLDevice::Clear(std::uint32_t count, const os::Rect* rects, std::uint32_t
               static_cast<std::int32_t>(v.x + v.width), static_cast<std::int32_t>(v.y + v.height)};
   glEnable(GL_SCISSOR_TEST);
   cache_.scissor = 1;
-  const auto bh = static_cast<std::int32_t>(settings_.backBufferHeight);
   auto clearRect = [&](const os::Rect& r) {
     std::int32_t l = std::max(r.left, vp.left), t = std::max(r.top, vp.top);
     std::int32_t rr = std::min(r.right, vp.right), b = std::min(r.bottom, vp.bottom);
     if (rr <= l || b <= t) return;
-    glScissor(l, bh - b, rr - l, b - t);
+    glScissor(l, t, rr - l, b - t);
     glClear(bits);
   };
   if (count == 0) {

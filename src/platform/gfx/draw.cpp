@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/vs_translate.h"
 
 namespace gfx::gl {
 
@@ -402,13 +403,32 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
 
   const bool program = shader && !shader->fixedFunction;
   const bool rhw = !program && layout.rhw;
-  const bool lit = !program && !rhw && state_.rs[static_cast<int>(RenderState::Lighting)] != 0;
+  const auto& rs = state_.rs;
+  const bool lit = !program && !rhw && rs[static_cast<int>(RenderState::Lighting)] != 0;
+  // Pre-transformed vertices carry their fog factor in the specular alpha (vertex fog).
+  const VertexShader* fogProgram =
+      rhw && rs[static_cast<int>(RenderState::FogEnable)] != 0 &&
+              rs[static_cast<int>(RenderState::FogTableMode)] == FogNone
+          ? PreTransformedFogShader()
+          : nullptr;
   ApplyRasterState(rhw);
   ApplyLighting(lit, rhw, program, layout);
   ApplyTransforms(rhw, program);
-  ApplyFog(rhw, program, program && shader->writesFog);
+  ApplyFog(program, program ? shader->writesFog : fogProgram != nullptr);
   ApplyStages(program);
-  ApplyProgram(program ? shader : nullptr);
+  // Point and spot lights get their range and cone from a lighting program.
+  const VertexShader* lightProgram = lit ? LightingShader() : nullptr;
+  ApplyProgram(program ? shader : fogProgram ? fogProgram : lightProgram);
+  if (fogProgram) {
+    const float s = rs[static_cast<int>(RenderState::SpecularEnable)] != 0 &&
+                            FindElement(layout, InSpecular)
+                        ? 1.0f
+                        : 0.0f;
+    if (cache_.preTransformedSpecular != s) {
+      glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, s, s, s, 0);
+      cache_.preTransformedSpecular = s;
+    }
+  }
   if (mergeable && StartBatch(layout, shader, mode, source, firstVertex,
                               static_cast<std::uint32_t>(count)))
     return;
@@ -592,24 +612,28 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
   const Viewport& v = state_.viewport;
   const auto bw = static_cast<int>(settings_.backBufferWidth);
   const auto bh = static_cast<int>(settings_.backBufferHeight);
+  // Window rows run down the screen (the back buffer is stored upside down for GL).
   std::array<int, 4> vp;
   if (rhw)
     vp = {0, 0, bw, bh};
   else
-    vp = {static_cast<int>(v.x), bh - static_cast<int>(v.y + v.height),
-          static_cast<int>(v.width), static_cast<int>(v.height)};
-  // Vertex programs get Direct3D's pixel centres from a viewport moved by half a pixel.
-  const int shifted = program && Driver().viewportArray;
-  std::array<int, 4> key = vp;
-  key[0] = vp[0] * 2 + shifted;
-  if (c.viewport != key) {
-    if (shifted)
-      glViewportIndexedf(0, static_cast<float>(vp[0]) + 0.5f, static_cast<float>(vp[1]) - 0.5f,
-                         static_cast<float>(vp[2]), static_cast<float>(vp[3]));
-    else
-      glViewport(vp[0], vp[1], vp[2], vp[3]);
-    c.viewport = key;
+    vp = {static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.width),
+          static_cast<int>(v.height)};
+  if (c.viewport != vp) {
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    c.viewport = vp;
     ++counters_.stateChanges;
+  }
+  if (program) {
+    // Direct3D's pixel centres for vertex programs: x and y move by half a pixel, in clip units.
+    const std::array<float, 2> offset{1.0f / static_cast<float>(vp[2]),
+                                      1.0f / static_cast<float>(vp[3])};
+    if (c.pixelOffset != offset) {
+      const float p[4] = {offset[0], offset[1], 0, 0};
+      glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, kPixelOffsetParameter, p);
+      c.pixelOffset = offset;
+      ++counters_.stateChanges;
+    }
   }
   float zn = rhw ? 0.0f : v.minZ, zf = rhw ? 1.0f : v.maxZ;
   if (c.depthNear != zn || c.depthFar != zf) {
@@ -629,7 +653,7 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
     ++counters_.stateChanges;
   }
   if (rhw) {
-    std::array<int, 4> box{static_cast<int>(v.x), bh - static_cast<int>(v.y + v.height),
+    std::array<int, 4> box{static_cast<int>(v.x), static_cast<int>(v.y),
                            static_cast<int>(v.width), static_cast<int>(v.height)};
     if (c.scissorBox != box) {
       glScissor(box[0], box[1], box[2], box[3]);
@@ -644,13 +668,8 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
                                static_cast<std::uint64_t>(bh);
     if (c.projectionKey != key2) {
       const float W = static_cast<float>(bw), H = static_cast<float>(bh);
-      // Pixel x, y (centres on whole numbers, y down) and depth z to clip space. GL breaks
-      // ties on the other horizontal edge than Direct3D once y is flipped, so an edge lying
-      // exactly on pixel centres is lifted by a fraction of a pixel: the top row is then
-      // covered and the bottom one not.
-      constexpr float kTieLift = 1.0f / 64;
-      const float m[16] = {2 / W, 0, 0, 0, 0, -2 / H, 0, 0, 0, 0, 2, 0,
-                           1 / W - 1, 1 - 1 / H + 2 * kTieLift / H, -1, 1};
+      // Pixel x, y (centres on whole numbers) and depth z to clip space; rows stay rows.
+      const float m[16] = {2 / W, 0, 0, 0, 0, 2 / H, 0, 0, 0, 0, 2, 0, 1 / W - 1, 1 / H - 1, -1, 1};
       glMatrixMode(GL_PROJECTION);
       glLoadMatrixf(m);
       c.projectionKey = key2;
@@ -668,17 +687,17 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
   const std::uint64_t projKey =
       Mix(Mix(transformVersion_[1], v.width), v.height) & ~(1ull << 63);
   if (c.projectionKey != projKey) {
-    // Fz * P * Zr: eye space flipped to GL's handedness, depth 0..w to -w..w and
-    // the half-pixel shift of Direct3D's pixel centres.
+    // Fz * P * Zr: eye space flipped to GL's handedness, y down the window rows, depth 0..w
+    // to -w..w and the half-pixel shift of Direct3D's pixel centres.
     Matrix p = state_.transforms[1];
     for (int j = 0; j < 4; ++j) p.m[2][j] = -p.m[2][j];
     Matrix zr;
     std::memset(&zr, 0, sizeof zr);
     zr._11 = 1;
-    zr._22 = 1;
+    zr._22 = -1;
     zr._33 = 2;
     zr._41 = 1.0f / static_cast<float>(v.width);
-    zr._42 = -1.0f / static_cast<float>(v.height);
+    zr._42 = 1.0f / static_cast<float>(v.height);
     zr._43 = -1;
     zr._44 = 1;
     Matrix m = Mul(p, zr);
@@ -798,8 +817,9 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(&view.m[0][0]);
   c.modelViewKey = ~0ull;
-  const int maxLights = std::min(Driver().maxLights, 8);
+  const int maxLights = std::min(Driver().maxLights, static_cast<int>(kMaxFixedLights));
   int used = 0;
+  lightTypes_ = 0;
   for (const LightSlot& slot : state_.lights) {
     if (!slot.enabled) continue;
     if (used >= maxLights) {
@@ -810,6 +830,8 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
     const Light& l = slot.light;
     const GLenum id = static_cast<GLenum>(GL_LIGHT0 + used);
     glEnable(id);
+    lightTypes_ |= (static_cast<std::uint32_t>(l.type) & 3) << (2 * used);
+    if (l.type != LightDirectional) SetLightParameters(static_cast<std::uint32_t>(used), l);
     glLightfv(id, GL_DIFFUSE, &l.diffuse.r);
     glLightfv(id, GL_SPECULAR, &l.specular.r);
     glLightfv(id, GL_AMBIENT, &l.ambient.r);
@@ -845,7 +867,7 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
 
 // ---- fog ----------------------------------------------------------------------------------------
 
-void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
+void GLDevice::ApplyFog(bool program, bool programFog) {
   GlCache& c = cache_;
   const auto& rs = state_.rs;
   auto R = [&](RenderState s) { return rs[static_cast<std::uint32_t>(s)]; };
@@ -853,10 +875,20 @@ void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
   const std::uint32_t vertex = R(RenderState::FogVertexMode);
   bool on = false;
   if (R(RenderState::FogEnable)) {
-    if (program)
-      on = programFog;
-    else if (!rhw)
+    if (programFog)
+      on = true;
+    else if (program)
+      on = table != FogNone;
+    else
       on = table != FogNone || vertex != FogNone;
+  }
+  // Shaders measure table fog by their position's w.
+  const float select = program && on && table != FogNone ? 1.0f : 0.0f;
+  if (program && c.tableFogSelect != select) {
+    const float p[4] = {select, 0, 0, 0};
+    glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, kTableFogParameter, p);
+    c.tableFogSelect = select;
+    ++counters_.stateChanges;
   }
   if (c.fog != static_cast<int>(on)) {
     if (on)
@@ -869,8 +901,8 @@ void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
   if (!on) return;
   GLenum mode;
   float start, end, density = BitsFloat(R(RenderState::FogDensity));
-  if (program) {
-    // The shader writes the factor itself: f = fog coordinate.
+  if (programFog && select == 0) {
+    // The program carries the factor itself: f = fog coordinate.
     mode = GL_LINEAR;
     start = 1;
     end = 0;
@@ -900,7 +932,7 @@ void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
     c.fogColor = color;
     ++counters_.stateChanges;
   }
-  GLenum hint = (!program && table != FogNone) ? GL_NICEST : GL_FASTEST;
+  GLenum hint = table != FogNone ? GL_NICEST : GL_FASTEST;
   if (c.fogHint != hint) {
     glHint(GL_FOG_HINT, hint);
     c.fogHint = hint;

@@ -12,6 +12,16 @@
 // a back buffer that is always an off-screen framebuffer presented by a scaled,
 // aspect-keeping blit; counters and a back-buffer read-back for tests and benchmarks.
 //
+// Exact on every path (pre-transformed, fixed function, vertex programs): a pixel is covered
+// when its centre is inside, and a centre on an edge only for a top or left edge. The back
+// buffer is stored with row 0 at the top, so window y runs the way Direct3D's screen y does
+// and GL's own tie rule, which favours the edges that come first in window rows, is
+// Direct3D's; the present blit turns it upright and the read-back returns rows as stored.
+// This needs no extension, so no context falls back; a driver whose rasteriser breaks ties
+// the other way would move those edges by a row (llvmpipe and the common hardware do not).
+// 16-bit textures keep every bit (GL_RGB565 where the context has it, else 8-bit formats):
+// an n-bit field v shows as round(v * 255 / (2^n - 1)).
+//
 // Does not: change display modes (full screen is a desktop-size full-screen window), offer
 // pixel shaders, volume or cube textures, or patches. System and Device are abstract so the
 // program's tests can fake them; OpenSystem() makes the real one.

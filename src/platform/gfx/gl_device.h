@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct DriverInfo {
   bool vertexProgram = false;
   bool fogDistance = false;
   bool provokingVertex = false;
-  bool viewportArray = false;
+  bool rgb565 = false;  // GL_RGB565 internal format
   bool mirrorClamp = false;
   GLint maxTextureSize = 2048;
   GLint maxTextureUnits = 8;
@@ -241,6 +242,8 @@ struct VertexLayout {
 bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* out);
 std::uint32_t DeclTypeSize(DeclType type);
 
+constexpr std::uint32_t kMaxFixedLights = 8;
+
 struct VertexShader {
   VertexLayout layout;
   bool fixedFunction = false;  // declaration only
@@ -322,6 +325,8 @@ struct GlCache {
   std::array<int, 4> viewport{-1, -1, -1, -1};
   float depthNear = -1, depthFar = -1;
   std::array<int, 4> scissorBox{-1, -1, -1, -1};
+  std::array<float, 2> pixelOffset{-1, -1};
+  float tableFogSelect = -1, preTransformedSpecular = -1;
   std::uint64_t projectionKey = ~0ull, modelViewKey = ~0ull, lightsKey = ~0ull;
   std::uint64_t materialKey = ~0ull;
   std::uint32_t ambient = 0x12345678u;
@@ -509,9 +514,20 @@ class GLDevice final : public Device {
   void ApplyRasterState(bool rhw);
   void ApplyTransforms(bool rhw, bool program);
   void ApplyLighting(bool enabled, bool rhw, bool program, const VertexLayout& layout);
-  void ApplyFog(bool rhw, bool program, bool programFog);
+  // programFog: the factor comes from the program's fog coordinate (a shader's oFog, or the
+  // specular alpha of pre-transformed vertices).
+  void ApplyFog(bool program, bool programFog);
   void ApplyStages(bool program);
   void ApplyProgram(const VertexShader* shader);
+  // ARB program text to a program object; 0 with a debug line when the driver rejects it.
+  GLuint CompileProgram(const std::string& text);
+  // The program that draws pre-transformed vertices with their specular alpha as the fog
+  // factor; null without vertex programs.
+  const VertexShader* PreTransformedFogShader();
+  // The program that lights as Direct3D does when a point or spot light is on (ranges and
+  // cones); null when only directional lights are on or without vertex programs.
+  const VertexShader* LightingShader();
+  void SetLightParameters(std::uint32_t index, const Light& light);
   void SetupArrays(const VertexLayout& layout, bool program, const DrawSource& source);
   void EnableArray(int bit, bool on);
   void FlushConstants();
@@ -613,6 +629,10 @@ class GLDevice final : public Device {
   StateBlock* recording_ = nullptr;
   std::vector<StateBlock*> blocks_;  // token = index + 1; null = free
   std::vector<VertexShader*> shaders_;  // handle = (index + 1) << 1 | 1
+  VertexShader preTransformedFog_;
+  bool preTransformedFogRejected_ = false;
+  std::unordered_map<std::uint32_t, VertexShader> lightingPrograms_;
+  std::uint32_t lightTypes_ = 0;  // 2 bits per GL light: 0 off, else its LightType
 
   std::unordered_set<Child*> children_;
   GlCache cache_;

@@ -90,9 +90,6 @@ constexpr unsigned kConstCount = 96;
 constexpr unsigned kColorCount = 2;
 constexpr unsigned kTexCoordCount = 8;
 
-// Largest offset from a0.x that a relative constant read may add.
-constexpr unsigned kMaxRelativeOffset = 63;
-
 constexpr std::uint32_t kDestinationBit = 1u << 27;
 constexpr std::uint32_t kNegateBit = 1u << 24;
 constexpr std::uint32_t kRelativeBit = 1u << 25;

@@ -1,4 +1,5 @@
 // Vertex shaders: declarations, creation through the ARB translation, constant registers.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -121,20 +122,8 @@ Result GLDevice::CreateVertexShader(const std::uint32_t* declaration,
       delete vs;
       return kInvalidCall;
     }
-    MakeCurrent();
-    glGenProgramsARB(1, &vs->program);
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, vs->program);
-    cache_.program = vs->program;
-    glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
-                       static_cast<GLsizei>(translated.text.size()), translated.text.data());
-    GLint position = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-    if (position >= 0) {
-      const char* message =
-          reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
-      Debug("gfx: vertex program rejected at %d: %s", position, message ? message : "");
-      glDeleteProgramsARB(1, &vs->program);
-      cache_.program = 0xFFFFFFFFu;
+    vs->program = CompileProgram(translated.text);
+    if (vs->program == 0) {
       delete vs;
       return kInvalidCall;
     }
@@ -248,6 +237,56 @@ Result GLDevice::CreatePixelShader(const std::uint32_t*, std::uint32_t* handle) 
   if (handle) *handle = 0;
   Debug("gfx: pixel shaders are not offered");
   return kNotAvailable;
+}
+
+GLuint GLDevice::CompileProgram(const std::string& text) {
+  MakeCurrent();
+  GLuint name = 0;
+  glGenProgramsARB(1, &name);
+  glBindProgramARB(GL_VERTEX_PROGRAM_ARB, name);
+  cache_.program = name;
+  glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                     static_cast<GLsizei>(text.size()), text.data());
+  GLint position = -1;
+  glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+  if (position >= 0) {
+    const char* message = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+    Debug("gfx: vertex program rejected at %d: %s", position, message ? message : "");
+    glDeleteProgramsARB(1, &name);
+    cache_.program = 0xFFFFFFFFu;
+    return 0;
+  }
+  return name;
+}
+
+const VertexShader* GLDevice::PreTransformedFogShader() {
+  if (!Driver().vertexProgram || preTransformedFogRejected_) return nullptr;
+  if (preTransformedFog_.program == 0) {
+    // Positions and texture matrices as the fixed path applies them; local[0] switches the
+    // specular colour on or off, its alpha is the fog factor.
+    std::string t = "!!ARBvp1.0\nOPTION ARB_position_invariant;\n";
+    t += "PARAM specular = program.local[0];\n";
+    t += "MOV result.color, vertex.color;\n";
+    t += "MUL result.color.secondary, vertex.color.secondary, specular;\n";
+    t += "MOV result.fogcoord.x, vertex.color.secondary.w;\n";
+    const auto units = std::min<std::uint32_t>(
+        kMaxTextureStages, static_cast<std::uint32_t>(Driver().maxTextureUnits));
+    for (std::uint32_t u = 0; u < units; ++u)
+      for (int row = 0; row < 4; ++row) {
+        const std::string n = std::to_string(u);
+        t += std::string("DP4 result.texcoord[") + n + "]." + "xyzw"[row] +
+             ", state.matrix.texture[" + n + "].row[" + std::to_string(row) + "], vertex.texcoord[" +
+             n + "];\n";
+      }
+    t += "END\n";
+    preTransformedFog_.program = CompileProgram(t);
+    if (preTransformedFog_.program == 0) {
+      preTransformedFogRejected_ = true;
+      return nullptr;
+    }
+    cache_.preTransformedSpecular = -1;
+  }
+  return &preTransformedFog_;
 }
 
 void GLDevice::FlushConstants() {

@@ -67,7 +67,7 @@ bool ProbeDriver(DriverInfo* info) {
     info->vertexProgram = HasExtension("GL_ARB_vertex_program");
     info->fogDistance = HasExtension("GL_NV_fog_distance");
     info->provokingVertex = epoxy_gl_version() >= 32 || HasExtension("GL_EXT_provoking_vertex");
-    info->viewportArray = epoxy_gl_version() >= 41 || HasExtension("GL_ARB_viewport_array");
+    info->rgb565 = epoxy_gl_version() >= 41 || HasExtension("GL_ARB_ES2_compatibility");
     info->mirrorClamp = HasExtension("GL_EXT_texture_mirror_clamp") ||
                         HasExtension("GL_ATI_texture_mirror_once");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info->maxTextureSize);
@@ -149,6 +149,9 @@ void FillCaps(DeviceType type, std::uint32_t adapter, Caps* caps) {
   caps->pixelShaderVersion = 0;
 }
 
+// Internal formats keep every bit of the Direct3D format: GL may store the unsized-looking 16-bit
+// ones (GL_RGB5, GL_RGBA4, ...) with fewer bits, so those go to 8-bit formats, which GL fills by
+// round(v * 255 / (2^n - 1)), the value Direct3D shows. GL_RGB565 is exact where the context has it.
 bool TexelFormatOf(Format format, TexelFormat* out) {
   switch (format) {
     case Format::A8R8G8B8:
@@ -161,22 +164,22 @@ bool TexelFormatOf(Format format, TexelFormat* out) {
       *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3};
       return true;
     case Format::R5G6B5:
-      *out = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+      *out = {g_driver.rgb565 ? GL_RGB565 : GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
       return true;
     case Format::X1R5G5B5:
-      *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
       return true;
     case Format::A1R5G5B5:
-      *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
       return true;
     case Format::A4R4G4B4:
-      *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+      *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
       return true;
     case Format::X4R4G4B4:
-      *out = {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+      *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
       return true;
     case Format::R3G3B2:
-      *out = {GL_R3_G3_B2, GL_RGB, GL_UNSIGNED_BYTE_3_3_2, 1};
+      *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE_3_3_2, 1};
       return true;
     case Format::A8:
       *out = {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE, 1};

@@ -83,6 +83,11 @@ unsigned FileCount(File f) {
 
 const char kComp[] = "xyzw";
 
+// ARB programs add at most 63 to the address register; larger offsets move the register by
+// kOffsetShift for the one instruction (floor(a + 64) = floor(a) + 64, so nothing rounds).
+constexpr unsigned kArbMaxOffset = 63;
+constexpr unsigned kOffsetShift = 64;
+
 std::string MaskSuffix(unsigned mask) {
   if (mask == sh::kMaskAll) return "";
   std::string s = ".";
@@ -181,7 +186,7 @@ class Translator {
       if (sh::IsRelative(s)) {
         if (sf != File::Const) return Fail("relative addressing of a register that is not a constant");
         if (macro && k == 2) return Fail("relative matrix operand");
-        if (si > sh::kMaxRelativeOffset) return Fail("relative offset above 63");
+        if (si > kArbMaxOffset) bigOffsets_ = true;
         usesAddress_ = true;
       }
       if (sf == File::Temp) tempMask_ |= ((1u << span) - 1) << si;
@@ -198,26 +203,31 @@ class Translator {
       case File::Position: return "oPos" + MaskSuffix(mask);
       case File::Color: return (i == 0 ? "result.color" : "result.color.secondary") + MaskSuffix(mask);
       case File::TexCoord: return "result.texcoord[" + std::to_string(i) + "]" + MaskSuffix(mask);
-      case File::Fog: return "result.fogcoord.x";
+      case File::Fog: return "oFog.x";
       case File::PointSize: return "result.pointsize.x";
       default: return "?";
     }
   }
 
-  // A source with `indexAdd` added to its register number (matrix rows).
-  std::string Src(std::uint32_t s, bool scalar, unsigned indexAdd = 0) const {
+  // A source with `indexAdd` added to its register number (matrix rows); relative reads
+  // take `shift` off their offset (the address register holds it).
+  std::string Src(std::uint32_t s, bool scalar, unsigned indexAdd = 0, unsigned shift = 0) const {
     std::string out = sh::IsNegated(s) ? "-" : "";
     const unsigned i = sh::OperandIndex(s) + indexAdd;
     switch (sh::OperandFile(s)) {
       case File::Temp: out += "r" + std::to_string(i); break;
       case File::Input: out += "vertex.attrib[" + std::to_string(i) + "]"; break;
       case File::Const:
-        if (sh::IsRelative(s))
-          out += i == 0 ? "c[A0.x]" : "c[A0.x + " + std::to_string(i) + "]";
-        else if (defs_.count(i) != 0)
+        if (sh::IsRelative(s)) {
+          const int offset = static_cast<int>(i) - static_cast<int>(shift);
+          out += offset == 0  ? std::string("c[A0.x]")
+                 : offset > 0 ? "c[A0.x + " + std::to_string(offset) + "]"
+                              : "c[A0.x - " + std::to_string(-offset) + "]";
+        } else if (defs_.count(i) != 0) {
           out += "d" + std::to_string(i);
-        else
+        } else {
           out += "c[" + std::to_string(i) + "]";
+        }
         break;
       default: out += "?"; break;
     }
@@ -238,20 +248,37 @@ class Translator {
     if (in.op == Op::Nop || in.op == Op::Def) return;
     const std::uint32_t d = in.words[0];
     const unsigned mask = sh::WriteMask(d);
+    if (sh::OperandFile(d) == File::Address) {
+      // a0's value is kept so that large offsets can move the register and put it back.
+      if (bigOffsets_) {
+        Line("MOV a0Value.x, " + Src(in.words[1], true));
+        Line("ARL A0.x, a0Value.x");
+      } else {
+        Line("ARL A0.x, " + Src(in.words[1], true));
+      }
+      return;
+    }
+    unsigned shift = 0;
+    for (unsigned k = 1; k < in.count; ++k)
+      if (sh::IsRelative(in.words[k]) && sh::OperandIndex(in.words[k]) > kArbMaxOffset)
+        shift = kOffsetShift;
+    if (shift != 0) {
+      Line("ADD a0Value.y, a0Value.x, offsetShift.x");
+      Line("ARL A0.x, a0Value.y");
+    }
     unsigned rows = 0, dot = 0;
     if (Macro(in.op, &rows, &dot)) {
       const char* name = dot == 4 ? "DP4 " : "DP3 ";
       for (unsigned r = 0; r < rows; ++r)
-        Line(name + Dst(d, 1u << r) + ", " + Src(in.words[1], false) + ", " + Src(in.words[2], false, r));
-      return;
+        Line(name + Dst(d, 1u << r) + ", " + Src(in.words[1], false, 0, shift) + ", " +
+             Src(in.words[2], false, r, shift));
+    } else {
+      std::string text = std::string(ArbName(in.op)) + " " + Dst(d, mask);
+      for (unsigned k = 1; k < in.count; ++k)
+        text += ", " + Src(in.words[k], IsScalar(in.op), 0, shift);
+      Line(text);
     }
-    if (sh::OperandFile(d) == File::Address) {
-      Line("ARL A0.x, " + Src(in.words[1], true));
-      return;
-    }
-    std::string text = std::string(ArbName(in.op)) + " " + Dst(d, mask);
-    for (unsigned k = 1; k < in.count; ++k) text += ", " + Src(in.words[k], IsScalar(in.op));
-    Line(text);
+    if (shift != 0) Line("ARL A0.x, a0Value.x");
   }
 
   static std::string Number(float v) {
@@ -267,7 +294,7 @@ class Translator {
 
     std::string t = "!!ARBvp1.0\n";
     t += "PARAM c[96] = { program.env[0..95] };\n";
-    t += "PARAM pixelOffset = program.env[96];\n";
+    t += "PARAM pixelOffset = program.env[" + std::to_string(kPixelOffsetParameter) + "];\n";
     t += "PARAM k = { 0.0, 1.0, 2.0, 0.0 };\n";
     for (const auto& [index, v] : defs_)
       t += "PARAM d" + std::to_string(index) + " = { " + Number(v[0]) + ", " + Number(v[1]) + ", " +
@@ -277,12 +304,27 @@ class Translator {
       if (tempMask_ & (1u << r)) temps += (temps.empty() ? "" : ", ") + ("r" + std::to_string(r));
     if (!temps.empty()) t += "TEMP " + temps + ";\n";
     t += "TEMP oPos;\n";
+    if (fog_) t += "TEMP oFog;\n";
+    t += "PARAM tableFog = program.env[" + std::to_string(kTableFogParameter) + "];\n";
     if (usesAddress_) t += "ADDRESS A0;\n";
+    if (bigOffsets_) {
+      t += "TEMP a0Value;\n";
+      t += "PARAM offsetShift = { " + std::to_string(kOffsetShift) + ".0, 0.0, 0.0, 0.0 };\n";
+    }
     t += body_;
-    // Clip depth 0..w becomes -w..w; the device may shift x and y by pixelOffset * w.
+    // Clip y runs down the window rows, x and y move by pixelOffset * w, depth 0..w
+    // becomes -w..w.
+    t += "MOV oPos.y, -oPos.y;\n";
     t += "MAD result.position.xy, oPos.w, pixelOffset, oPos;\n";
     t += "MOV result.position.w, oPos.w;\n";
     t += "MAD result.position.z, oPos.z, k.z, -oPos.w;\n";
+    // Table fog measures the position's w; otherwise the shader's factor.
+    if (fog_) {
+      t += "SUB oFog.y, oPos.w, oFog.x;\n";
+      t += "MAD result.fogcoord.x, tableFog.x, oFog.y, oFog.x;\n";
+    } else {
+      t += "MOV result.fogcoord.x, oPos.w;\n";
+    }
     for (unsigned n = 0; n < sh::kTexCoordCount; ++n)
       if (texMask_ & (1u << n)) t += "MOV result.texcoord[" + std::to_string(n) + "].zw, k.xxxy;\n";
     if ((colorMask_ & 1u) == 0) t += "MOV result.color, k.y;\n";
@@ -301,7 +343,7 @@ class Translator {
   std::string error_;
   unsigned tempMask_ = 0, positionMask_ = 0, colorMask_ = 0, texMask_ = 0;
   std::uint32_t inputMask_ = 0;
-  bool usesAddress_ = false, fog_ = false, pointSize_ = false;
+  bool usesAddress_ = false, bigOffsets_ = false, fog_ = false, pointSize_ = false;
 };
 
 }  // namespace

@@ -6,8 +6,11 @@
 // oPos / oD0 / oD1 / oTn / oFog / oPts -> result.*. The program converts the
 // clip depth 0..w of the token form into GL's -w..w, passes texture coordinates
 // as (u, v, 0, 1), and writes white to the colour when the shader does not.
-// program.env[96].xy is added to the clip position times w: the device may put a
-// pixel-centre shift there (it starts at zero, which leaves positions as written).
+// Clip y is negated (the device renders window rows top down), then
+// program.env[kPixelOffsetParameter].xy times w is added: the device keeps its
+// half-pixel shift there for every program. The fog coordinate is oFog, or the
+// position's w while program.env[kTableFogParameter].x is 1 (and always w when the shader
+// writes no oFog), so table fog works under every program.
 // def'd constants become literals of the program and shadow the env registers.
 #pragma once
 
@@ -18,6 +21,13 @@
 #include "platform/os/types.h"
 
 namespace gfx {
+
+constexpr unsigned kPixelOffsetParameter = 96;
+// x: 1 while table fog is on (the fog coordinate is then the position's w), else 0.
+constexpr unsigned kTableFogParameter = 97;
+// The device's lighting programs: (range, cos phi/2, 1 / (cos theta/2 - cos phi/2), falloff)
+// of fixed light n in kLightParameters + n.
+constexpr unsigned kLightParameters = 98;
 
 struct TranslatedShader {
   std::string text;                  // "!!ARBvp1.0 ... END"

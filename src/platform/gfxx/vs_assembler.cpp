@@ -421,11 +421,6 @@ class Assembler {
         Error(line, "cannot read '" + std::string(args[k]) + "'");
         return;
       }
-      if (src.relative && src.index > sh::kMaxRelativeOffset) {
-        Error(line, "relative offsets above " + std::to_string(sh::kMaxRelativeOffset) +
-                        " are not supported: '" + std::string(args[k]) + "'");
-        return;
-      }
       unsigned swizzle = 0;
       if (!ParseSwizzle(src, line, &swizzle)) return;
       if (IsScalarOp(m.op)) {

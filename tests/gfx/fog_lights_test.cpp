@@ -1,0 +1,237 @@
+// Fog and point and spot lights against Direct3D's formulas, computed here.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/gfxx/gfxx.h"
+
+namespace {
+
+using namespace gfxtest;
+using gfx::RenderState;
+
+int Channel(std::uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
+
+// What fog factor f leaves of a colour channel c over the fog colour's channel g.
+int Fogged(int c, int g, float f) { return static_cast<int>(std::lround(f * c + (1 - f) * g)); }
+
+using Fog = DeviceTest;
+
+TEST_F(Fog, PreTransformedVerticesTakeTheFactorFromTheSpecularAlpha) {
+  struct V {
+    float x, y, z, rhw;
+    std::uint32_t diffuse, specular;
+  };
+  const std::uint32_t alphas[] = {0x00, 0x40, 0xA0, 0xFF};
+  Begin();
+  Untextured();
+  dev->SetRenderState(RenderState::FogEnable, 1);
+  dev->SetRenderState(RenderState::FogColor, 0xFF2080u);
+  ASSERT_EQ(dev->SetVertexShader(gfx::FvfXyzRhw | gfx::FvfDiffuse | gfx::FvfSpecular), gfx::kOk);
+  for (int k = 0; k < 4; ++k) {
+    const float x0 = 10.0f + 28 * static_cast<float>(k), x1 = x0 + 20;
+    const std::uint32_t s = alphas[k] << 24 | 0x102030u;  // specular colour off: not added
+    V q[4] = {{x0, 10, 0.5f, 1, 0xFF0040FFu, s}, {x1, 10, 0.5f, 1, 0xFF0040FFu, s},
+              {x0, 30, 0.5f, 1, 0xFF0040FFu, s}, {x1, 30, 0.5f, 1, 0xFF0040FFu, s}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, q, sizeof q[0]), gfx::kOk);
+  }
+  End();
+  const auto px = Read();
+  for (int k = 0; k < 4; ++k) {
+    const float f = static_cast<float>(alphas[k]) / 255;
+    const std::uint32_t got = At(px, 20 + 28 * k, 20);
+    SCOPED_TRACE("specular alpha " + std::to_string(alphas[k]));
+    EXPECT_NEAR(Channel(got, 16), Fogged(0x00, 0xFF, f), 2);
+    EXPECT_NEAR(Channel(got, 8), Fogged(0x40, 0x20, f), 2);
+    EXPECT_NEAR(Channel(got, 0), Fogged(0xFF, 0x80, f), 2);
+  }
+}
+
+TEST_F(Fog, TableFogUnderAVertexShaderMeasuresThePositionsW) {
+  // The second shader writes a fog factor of its own (0, all fog): table fog overrides it.
+  const std::string sources[2] = {"vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\n",
+                                  "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\nmov oFog, c5.x\n"};
+  const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3),
+                                gfx::DeclEnd()};
+  std::uint32_t shaders[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    gfxx::Buffer* code = nullptr;
+    ASSERT_EQ(gfxx::AssembleVertexShader(sources[k].data(), sources[k].size(), 0, nullptr, &code,
+                                         nullptr),
+              gfx::kOk);
+    ASSERT_EQ(dev->CreateVertexShader(
+                  decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()), &shaders[k], 0),
+              gfx::kOk);
+    code->Release();
+  }
+  // The eye at the origin looking down +z: w is the eye depth.
+  gfx::Matrix proj, t;
+  gfxx::MatrixPerspectiveFovLH(&proj, 3.14159265f / 2, 1.0f, 0.5f, 100.0f);
+  gfxx::MatrixTranspose(&t, &proj);
+  struct Case {
+    gfx::FogMode mode;
+    float depth;
+  };
+  const Case cases[] = {{gfx::FogLinear, 2}, {gfx::FogLinear, 6}, {gfx::FogLinear, 12},
+                        {gfx::FogExp, 3}, {gfx::FogExp2, 4}};
+  constexpr float kStart = 1, kEnd = 10, kDensity = 0.15f;
+  for (std::uint32_t shader : shaders)
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " depth " + std::to_string(c.depth));
+    Begin();
+    Untextured();
+    dev->SetRenderState(RenderState::FogEnable, 1);
+    dev->SetRenderState(RenderState::FogColor, 0x00FF00u);
+    dev->SetRenderState(RenderState::FogTableMode, c.mode);
+    dev->SetRenderState(RenderState::FogStart, gfx::FloatBits(kStart));
+    dev->SetRenderState(RenderState::FogEnd, gfx::FloatBits(kEnd));
+    dev->SetRenderState(RenderState::FogDensity, gfx::FloatBits(kDensity));
+    const float colour[4] = {1, 0, 0.5f, 1}, ownFog[4] = {0, 0, 0, 0};
+    ASSERT_EQ(dev->SetVertexShaderConstant(0, &t, 4), gfx::kOk);
+    ASSERT_EQ(dev->SetVertexShaderConstant(4, colour, 1), gfx::kOk);
+    ASSERT_EQ(dev->SetVertexShaderConstant(5, ownFog, 1), gfx::kOk);
+    ASSERT_EQ(dev->SetVertexShader(shader), gfx::kOk);
+    const float h = c.depth * 0.5f;  // covers the middle half of the screen
+    const float quad[12] = {-h, h, c.depth, h, h, c.depth, -h, -h, c.depth, h, -h, c.depth};
+    ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, quad, 12), gfx::kOk);
+    End();
+    float f = 0;
+    if (c.mode == gfx::FogLinear) f = std::clamp((kEnd - c.depth) / (kEnd - kStart), 0.0f, 1.0f);
+    if (c.mode == gfx::FogExp) f = std::exp(-kDensity * c.depth);
+    if (c.mode == gfx::FogExp2) f = std::exp(-(kDensity * c.depth) * (kDensity * c.depth));
+    const std::uint32_t got = At(Read(), 64, 64);
+    EXPECT_NEAR(Channel(got, 16), Fogged(0xFF, 0x00, f), 3);
+    EXPECT_NEAR(Channel(got, 8), Fogged(0x00, 0xFF, f), 3);
+    EXPECT_NEAR(Channel(got, 0), Fogged(0x80, 0x00, f), 3);
+  }
+  dev->SetRenderState(RenderState::FogEnable, 0);
+  ASSERT_EQ(dev->SetVertexShader(gfx::FvfXyz), gfx::kOk);
+  for (std::uint32_t shader : shaders) EXPECT_EQ(dev->DeleteVertexShader(shader), gfx::kOk);
+}
+
+// ---- point and spot lights ---------------------------------------------------------------
+
+struct LightCase {
+  const char* name;
+  gfx::LightType type;
+  gfx::Vector3 position, direction;
+  float range, a0, a1, a2, theta, phi, falloff;
+};
+
+// Direct3D's light at a vertex of a surface facing -z: ambient and diffuse, each scaled by
+// the attenuation (none past the range) and the spot factor.
+gfx::ColorValue LightAt(const LightCase& c, const gfx::Light& l, gfx::Vector3 p) {
+  const gfx::Vector3 v{c.position.x - p.x, c.position.y - p.y, c.position.z - p.z};
+  const float d = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const float ndl = std::max(0.0f, -v.z / d);
+  float factor = d > c.range ? 0.0f : 1.0f / (c.a0 + c.a1 * d + c.a2 * d * d);
+  if (c.type == gfx::LightSpot) {
+    const float dl = std::sqrt(c.direction.x * c.direction.x + c.direction.y * c.direction.y +
+                               c.direction.z * c.direction.z);
+    const float rho = -(v.x * c.direction.x + v.y * c.direction.y + v.z * c.direction.z) / (d * dl);
+    const float inner = std::cos(c.theta / 2), outer = std::cos(c.phi / 2);
+    factor *= rho > inner    ? 1.0f
+              : rho <= outer ? 0.0f
+                             : std::pow((rho - outer) / (inner - outer), c.falloff);
+  }
+  return {std::min(1.0f, factor * (l.ambient.r + ndl * l.diffuse.r)),
+          std::min(1.0f, factor * (l.ambient.g + ndl * l.diffuse.g)),
+          std::min(1.0f, factor * (l.ambient.b + ndl * l.diffuse.b)), 1};
+}
+
+using Lights = DeviceTest;
+
+TEST_F(Lights, PointAndSpotLightsFollowRangeAttenuationAndCone) {
+  const LightCase cases[] = {
+      {"point within its range", gfx::LightPoint, {1, -2, 3}, {}, 6, 1, 0, 0, 0, 0, 0},
+      {"point, three factors", gfx::LightPoint, {-2, 1, 2}, {}, 100, 0.4f, 0.15f, 0.03f, 0, 0, 0},
+      {"spot, falloff 1", gfx::LightSpot, {0, 0, 0}, {0.2f, -0.1f, 1}, 100, 1, 0, 0, 0.4f, 1.2f, 1},
+      {"spot, falloff 3, range", gfx::LightSpot, {1, 1, 1}, {-0.1f, 0, 1}, 6.5f, 0.5f, 0.05f, 0, 0.3f,
+       0.9f, 3},
+      {"spot, hard edge", gfx::LightSpot, {0, 0, 1}, {0, 0, 1}, 100, 1, 0, 0, 0.8f, 0.8f, 1},
+  };
+  // A grid on the plane z = 5 facing the eye at the origin, vertices every 4 pixels on
+  // pixel centres (orthographic, 16 units across the 128 pixels).
+  struct V {
+    float x, y, z, nx, ny, nz;
+  };
+  constexpr int kCells = 32;
+  std::vector<V> grid;
+  for (int j = 0; j <= kCells; ++j)
+    for (int k = 0; k <= kCells; ++k)
+      grid.push_back({-8 + 0.5f * k, 8 - 0.5f * j, 5, 0, 0, -1});
+  std::vector<std::uint16_t> idx;
+  for (int j = 0; j < kCells; ++j)
+    for (int k = 0; k < kCells; ++k) {
+      const auto a = static_cast<std::uint16_t>(j * (kCells + 1) + k);
+      const auto b = static_cast<std::uint16_t>(a + kCells + 1);
+      for (std::uint16_t i : {a, static_cast<std::uint16_t>(a + 1), b,
+                              static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1), b})
+        idx.push_back(i);
+    }
+  gfx::Matrix proj{};
+  proj._11 = proj._22 = 1.0f / 8;
+  proj._33 = 1.0f / 100;
+  proj._44 = 1;
+  gfx::Material white;
+  white.diffuse = white.ambient = {1, 1, 1, 1};
+  for (const LightCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gfx::Light l;
+    l.type = c.type;
+    l.diffuse = {0.9f, 0.6f, 0.3f, 1};
+    l.ambient = {0.1f, 0.1f, 0.1f, 1};
+    l.position = c.position;
+    l.direction = c.direction;
+    l.range = c.range;
+    l.attenuation0 = c.a0;
+    l.attenuation1 = c.a1;
+    l.attenuation2 = c.a2;
+    l.theta = c.theta;
+    l.phi = c.phi;
+    l.falloff = c.falloff;
+    Begin();
+    Untextured();
+    const gfx::Matrix id = Identity();
+    dev->SetTransform(gfx::TransformType::World, &id);
+    dev->SetTransform(gfx::TransformType::View, &id);
+    dev->SetTransform(gfx::TransformType::Projection, &proj);
+    dev->SetRenderState(RenderState::Lighting, 1);
+    dev->SetRenderState(RenderState::Ambient, 0);
+    dev->SetRenderState(RenderState::CullMode, gfx::CullNone);
+    ASSERT_EQ(dev->SetMaterial(&white), gfx::kOk);
+    ASSERT_EQ(dev->SetLight(0, &l), gfx::kOk);
+    ASSERT_EQ(dev->LightEnable(0, true), gfx::kOk);
+    ASSERT_EQ(dev->SetVertexShader(gfx::FvfXyz | gfx::FvfNormal), gfx::kOk);
+    ASSERT_EQ(dev->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0,
+                                          static_cast<std::uint32_t>(grid.size()),
+                                          static_cast<std::uint32_t>(idx.size() / 3), idx.data(),
+                                          gfx::Format::Index16, grid.data(), sizeof(V)),
+              gfx::kOk);
+    End();
+    const auto px = Read();
+    int bad = 0, lit = 0, dark = 0;
+    for (int j = 1; j < kCells; ++j)
+      for (int k = 1; k < kCells; ++k) {
+        const V& v = grid[static_cast<std::size_t>(j * (kCells + 1) + k)];
+        const gfx::ColorValue want = LightAt(c, l, {v.x, v.y, v.z});
+        const std::uint32_t got = At(px, 4 * k, 4 * j);
+        const float channels[3][2] = {{want.r, static_cast<float>(Channel(got, 16))},
+                                      {want.g, static_cast<float>(Channel(got, 8))},
+                                      {want.b, static_cast<float>(Channel(got, 0))}};
+        (want.r > 0 ? lit : dark) += 1;
+        for (const auto& ch : channels)
+          if (std::fabs(ch[0] * 255 - ch[1]) > 2 && ++bad <= 4)
+            ADD_FAILURE() << "vertex " << v.x << "," << v.y << ": " << ch[1] << " instead of "
+                          << ch[0] * 255;
+      }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(lit, 20);
+    dev->LightEnable(0, false);
+    dev->SetRenderState(RenderState::Lighting, 0);
+  }
+}
+
+}  // namespace

@@ -206,12 +206,7 @@ TEST_F(Merge, ReleasedDefaultPoolBuffersAndBlocksAreMadeAgainFromTheSpares) {
 
   // Spares are the device's own: a reset is not refused for them.
   gfx::PresentSettings ps;
-  ps.backBufferWidth = kWidth;
-  ps.backBufferHeight = kHeight;
-  ps.backBufferFormat = gfx::Format::X8R8G8B8;
   ps.windowed = true;
-  ps.enableAutoDepthStencil = true;
-  ps.autoDepthStencilFormat = gfx::Format::D24S8;
   EXPECT_EQ(dev->Reset(&ps), gfx::kOk);
 }
 

@@ -4,8 +4,11 @@
 // (blending, alpha test at 8, no depth, texture times vertex colour, point filtering) set
 // once. Vertices are the device's pre-transformed ones: x, y, z, rhw, colour, u, v.
 //
-// Paired timing: Pair runs frames of two sides in turn and reports each side's wall time and
-// main-thread time a frame and their ratios, so one run on a shared machine compares them.
+// Paired timing: Pair runs rounds of frames of two sides in turn and reports each side's
+// wall time and main-thread time a frame and their ratios, so one run on a shared machine
+// compares them under the same load. A round ends with glFinish on the context it drew with
+// (the device's is current after its Present), so it holds its own rasterising and the
+// switch to the other context waits for nothing; the switch itself is one in a round.
 #pragma once
 
 #include <SDL.h>
@@ -167,31 +170,33 @@ inline double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One iteration: a frame of each side, in turn. Counters in milliseconds a frame.
+// One iteration: a round of frames of each side, in turn. Counters in milliseconds a frame.
 template <class Project, class Reference>
 void Pair(benchmark::State& state, Project project, Reference reference) {
+  constexpr int kRound = 16;
   double wall[2] = {0, 0}, cpu[2] = {0, 0};
   auto timed = [&](int side, auto& frame) {
     const auto w0 = std::chrono::steady_clock::now();
     const double c0 = ThreadSeconds();
-    frame();
+    for (int f = 0; f < kRound; ++f) frame();
+    glFinish();
     cpu[side] += ThreadSeconds() - c0;
     wall[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
   };
-  std::int64_t n = 0;
+  std::int64_t rounds = 0;
   for (auto _ : state) {
     // Alternating which side goes first keeps either from always following the other.
-    if (n % 2 == 0) {
+    if (rounds % 2 == 0) {
       timed(0, project);
       timed(1, reference);
     } else {
       timed(1, reference);
       timed(0, project);
     }
-    ++n;
+    ++rounds;
   }
-  if (n == 0) return;
-  const double frames = static_cast<double>(n);
+  if (rounds == 0) return;
+  const double frames = static_cast<double>(rounds) * kRound;
   state.counters["project_ms"] = 1e3 * wall[0] / frames;
   state.counters["reference_ms"] = 1e3 * wall[1] / frames;
   state.counters["ratio"] = wall[1] > 0 ? wall[0] / wall[1] : 0;

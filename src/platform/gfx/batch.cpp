@@ -11,7 +11,8 @@ namespace gfx::gl {
 namespace {
 
 // One store of the stream; when it is full the next batch starts a fresh one, so a store is
-// only ever appended to and no draw already made reads bytes written after it.
+// only ever appended to: an upload never lands on bytes a draw already made may still read,
+// and the driver has no reason to wait.
 constexpr std::uint32_t kStreamBytes = 4u << 20;
 constexpr std::size_t kMaxSpareBuffers = 64;
 constexpr std::uint32_t kMaxSpareBytes = 8u << 20;
@@ -34,7 +35,6 @@ void GLDevice::MakeCurrent() {
 }
 
 void GLDevice::InitStream() {
-  mapRange_ = epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_map_buffer_range");
   baseVertex_ =
       epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
   glGenBuffers(1, &stream_);
@@ -189,16 +189,7 @@ void GLDevice::FlushDraws() {
     const auto offset = static_cast<GLintptr>(b.streamBase) * b.stride;
     const auto size = static_cast<GLsizeiptr>(staging_.size());
     BindArrayBuffer(stream_);
-    void* to = mapRange_ ? glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
-                                            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
-                                                GL_MAP_INVALIDATE_RANGE_BIT)
-                         : nullptr;
-    if (to) {
-      std::memcpy(to, staging_.data(), staging_.size());
-      glUnmapBuffer(GL_ARRAY_BUFFER);
-    } else {
-      glBufferSubData(GL_ARRAY_BUFFER, offset, size, staging_.data());
-    }
+    glBufferSubData(GL_ARRAY_BUFFER, offset, size, staging_.data());
     streamUsed_ = static_cast<std::uint32_t>(offset + size);
   }
   if (b.firsts.size() == 1)

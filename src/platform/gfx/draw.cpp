@@ -242,7 +242,7 @@ Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
   DrawSource src{};
   for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
     const GLVertexBuffer* vb = state_.streams[s].buffer;
-    if (!vb) continue;
+    if (!vb || !(layout->streamMask & (1u << s))) continue;
     // Streamed buffers are read from memory, like caller vertices.
     src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
     src.streamStride[s] = state_.streams[s].stride;

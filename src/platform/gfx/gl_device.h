@@ -592,7 +592,7 @@ class GLDevice final : public Device {
   GLuint stream_ = 0;              // the arena all memory-sourced vertices are drawn from
   std::uint32_t streamUsed_ = 0;   // bytes of the current store already written
   std::vector<std::uint8_t> staging_;
-  bool mapRange_ = false, baseVertex_ = false;
+  bool baseVertex_ = false;
   std::vector<GLVertexBuffer*> spareVertexBuffers_;
   std::vector<GLIndexBuffer*> spareIndexBuffers_;
   std::vector<StateBlock*> spareBlocks_;

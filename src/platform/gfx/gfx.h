@@ -12,6 +12,12 @@
 // a back buffer that is always an off-screen framebuffer presented by a scaled,
 // aspect-keeping blit; counters and a back-buffer read-back for tests and benchmarks.
 //
+// Draw path: consecutive non-indexed draws with the same state and vertex source reach GL
+// as one draw (one range, or a multi-draw), in their order, so the pixels are those of the
+// separate draws. Dynamic default-pool vertex buffers of up to 64 KB stay in memory and are
+// streamed through one GL buffer at draw time (a discard lock costs no GL allocation).
+// Released default-pool buffers and deleted state blocks are kept and handed out again.
+//
 // Exact on every path (pre-transformed, fixed function, vertex programs): a pixel is covered
 // when its centre is inside, and a centre on an edge only for a top or left edge. The back
 // buffer is stored with row 0 at the top, so window y runs the way Direct3D's screen y does

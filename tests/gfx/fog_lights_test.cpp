@@ -234,4 +234,113 @@ TEST_F(Lights, PointAndSpotLightsFollowRangeAttenuationAndCone) {
   }
 }
 
+TEST_F(Lights, APointLitDrawKeepsSpecularVertexColourTextureAndFog) {
+  // One point light over the grid with the rest of the lit path in use: specular from a local
+  // viewer, the vertex colour as the diffuse material, a texture and vertex fog.
+  struct V {
+    float x, y, z, nx, ny, nz;
+    std::uint32_t colour;
+    float u, v;
+  };
+  constexpr int kCells = 16;  // vertices every 8 pixels
+  std::vector<V> grid;
+  for (int j = 0; j <= kCells; ++j)
+    for (int k = 0; k <= kCells; ++k)
+      grid.push_back({-8 + 1.0f * k, 8 - 1.0f * j, 5, 0, 0, -1,
+                      0xFF000000u | static_cast<std::uint32_t>(k * 15) << 16 | 0x8000u |
+                          static_cast<std::uint32_t>(j * 15),
+                      k < kCells / 2 ? 0.25f : 0.75f, 0.5f});
+  std::vector<std::uint16_t> idx;
+  for (int j = 0; j < kCells; ++j)
+    for (int k = 0; k < kCells; ++k) {
+      const auto a = static_cast<std::uint16_t>(j * (kCells + 1) + k);
+      const auto b = static_cast<std::uint16_t>(a + kCells + 1);
+      for (std::uint16_t i : {a, static_cast<std::uint16_t>(a + 1), b,
+                              static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1), b})
+        idx.push_back(i);
+    }
+  gfx::Texture* tex = MakeTexture(2, 1, {0xFFFFFFFFu, 0xFF808080u});
+  ASSERT_NE(tex, nullptr);
+  gfx::Matrix proj{};
+  proj._11 = proj._22 = 1.0f / 8;
+  proj._33 = 1.0f / 100;
+  proj._44 = 1;
+  gfx::Material m;
+  m.ambient = {0.2f, 0.2f, 0.2f, 1};
+  m.diffuse = {1, 1, 1, 1};
+  m.specular = {1, 1, 1, 1};
+  m.power = 8;
+  gfx::Light l;
+  l.type = gfx::LightPoint;
+  l.diffuse = {0.8f, 0.7f, 0.6f, 1};
+  l.specular = {0.5f, 0.5f, 0.5f, 1};
+  l.ambient = {0.1f, 0.1f, 0.1f, 1};
+  l.position = {1, -1, 2};
+  l.range = 100;
+  l.attenuation0 = 1;
+  l.attenuation1 = 0.05f;
+  constexpr float kFogStart = 4, kFogEnd = 12;
+  Begin();
+  const gfx::Matrix id = Identity();
+  dev->SetTransform(gfx::TransformType::World, &id);
+  dev->SetTransform(gfx::TransformType::View, &id);
+  dev->SetTransform(gfx::TransformType::Projection, &proj);
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, gfx::StageState::MinFilter, gfx::TexfPoint);
+  dev->SetTextureStageState(0, gfx::StageState::MagFilter, gfx::TexfPoint);
+  dev->SetRenderState(RenderState::Lighting, 1);
+  dev->SetRenderState(RenderState::SpecularEnable, 1);
+  dev->SetRenderState(RenderState::Ambient, 0x00202020u);
+  dev->SetRenderState(RenderState::CullMode, gfx::CullNone);
+  dev->SetRenderState(RenderState::FogEnable, 1);
+  dev->SetRenderState(RenderState::FogColor, 0);
+  dev->SetRenderState(RenderState::FogVertexMode, gfx::FogLinear);
+  dev->SetRenderState(RenderState::FogStart, gfx::FloatBits(kFogStart));
+  dev->SetRenderState(RenderState::FogEnd, gfx::FloatBits(kFogEnd));
+  ASSERT_EQ(dev->SetMaterial(&m), gfx::kOk);
+  ASSERT_EQ(dev->SetLight(0, &l), gfx::kOk);
+  ASSERT_EQ(dev->LightEnable(0, true), gfx::kOk);
+  ASSERT_EQ(dev->SetVertexShader(gfx::FvfXyz | gfx::FvfNormal | gfx::FvfDiffuse | gfx::FvfTex1),
+            gfx::kOk);
+  ASSERT_EQ(dev->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0,
+                                        static_cast<std::uint32_t>(grid.size()),
+                                        static_cast<std::uint32_t>(idx.size() / 3), idx.data(),
+                                        gfx::Format::Index16, grid.data(), sizeof(V)),
+            gfx::kOk);
+  End();
+  dev->SetTexture(0, nullptr);
+  EXPECT_EQ(tex->Release(), 0u);
+  const auto px = Read();
+  const float ambient = 0x20 / 255.0f, fog = (kFogEnd - 5) / (kFogEnd - kFogStart);
+  int bad = 0;
+  for (int j = 1; j < kCells; ++j)
+    for (int k = 1; k < kCells; ++k) {
+      const V& v = grid[static_cast<std::size_t>(j * (kCells + 1) + k)];
+      const float lx = l.position.x - v.x, ly = l.position.y - v.y, lz = l.position.z - v.z;
+      const float d = std::sqrt(lx * lx + ly * ly + lz * lz);
+      const float att = 1 / (l.attenuation0 + l.attenuation1 * d);
+      const float ndl = std::max(0.0f, -lz / d);
+      // Half vector of the light and the eye at the origin.
+      const float e = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+      float hx = lx / d - v.x / e, hy = ly / d - v.y / e, hz = lz / d - v.z / e;
+      const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+      hz /= hl;
+      const float spec = ndl > 0 ? att * 0.5f * std::pow(std::max(0.0f, -hz), m.power) : 0.0f;
+      const float texel = v.u < 0.5f ? 1.0f : 128 / 255.0f;
+      const float vd[3] = {Channel(v.colour, 16) / 255.0f, Channel(v.colour, 8) / 255.0f,
+                           Channel(v.colour, 0) / 255.0f};
+      const float ld[3] = {l.diffuse.r, l.diffuse.g, l.diffuse.b};
+      const std::uint32_t got = At(px, 8 * k, 8 * j);
+      for (int c = 0; c < 3; ++c) {
+        const float lit = std::min(1.0f, 0.2f * (ambient + att * 0.1f) + att * ndl * ld[c] * vd[c]);
+        const float want = fog * std::min(1.0f, lit * texel + std::min(1.0f, spec));
+        const int have = Channel(got, 16 - 8 * c);
+        if (std::abs(have - want * 255) > 3 && ++bad <= 4)
+          ADD_FAILURE() << "vertex " << v.x << "," << v.y << " channel " << c << ": " << have
+                        << " instead of " << want * 255;
+      }
+    }
+  EXPECT_EQ(bad, 0);
+}
+
 }  // namespace

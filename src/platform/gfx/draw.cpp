@@ -414,7 +414,7 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
   ApplyRasterState(rhw);
   ApplyLighting(lit, rhw, program, layout);
   ApplyTransforms(rhw, program);
-  ApplyFog(program, program ? shader->writesFog : fogProgram != nullptr);
+  ApplyFog(rhw, program, program ? shader->writesFog : fogProgram != nullptr);
   ApplyStages(program);
   // Point and spot lights get their range and cone from a lighting program.
   const VertexShader* lightProgram = lit ? LightingShader() : nullptr;
@@ -867,7 +867,7 @@ void GLDevice::ApplyLighting(bool enabled, bool rhw, bool program, const VertexL
 
 // ---- fog ----------------------------------------------------------------------------------------
 
-void GLDevice::ApplyFog(bool program, bool programFog) {
+void GLDevice::ApplyFog(bool rhw, bool program, bool programFog) {
   GlCache& c = cache_;
   const auto& rs = state_.rs;
   auto R = [&](RenderState s) { return rs[static_cast<std::uint32_t>(s)]; };
@@ -879,7 +879,7 @@ void GLDevice::ApplyFog(bool program, bool programFog) {
       on = true;
     else if (program)
       on = table != FogNone;
-    else
+    else if (!rhw)
       on = table != FogNone || vertex != FogNone;
   }
   // Shaders measure table fog by their position's w.

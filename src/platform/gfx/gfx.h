@@ -18,15 +18,28 @@
 // streamed through one GL buffer at draw time (a discard lock costs no GL allocation).
 // Released default-pool buffers and deleted state blocks are kept and handed out again.
 //
-// Exact on every path (pre-transformed, fixed function, vertex programs): a pixel is covered
-// when its centre is inside, and a centre on an edge only for a top or left edge. The back
-// buffer is stored with row 0 at the top, so window y runs the way Direct3D's screen y does
-// and GL's own tie rule, which favours the edges that come first in window rows, is
-// Direct3D's; the present blit turns it upright and the read-back returns rows as stored.
-// This needs no extension, so no context falls back; a driver whose rasteriser breaks ties
-// the other way would move those edges by a row (llvmpipe and the common hardware do not).
-// 16-bit textures keep every bit (GL_RGB565 where the context has it, else 8-bit formats):
-// an n-bit field v shows as round(v * 255 / (2^n - 1)).
+// Held exactly, on every path (pre-transformed, fixed function, vertex programs):
+// - Coverage: a pixel is covered when its centre is inside, a centre on an edge only for a
+//   top or left edge, a shared edge drawn once. The back buffer is stored with row 0 at the
+//   top, so window y runs as Direct3D's screen y and GL's tie rule, which takes the edges
+//   that come first in window rows, is Direct3D's; the present blit turns the picture
+//   upright and the read-back returns rows as stored. This needs no extension, so there is
+//   no fallback; GL leaves ties to the driver, and one that broke them the other way would
+//   move edges lying exactly on pixel centres by a row (llvmpipe, where this is tested, does
+//   not).
+// - Pixel centres: vertex programs get the half-pixel shift from a program parameter the
+//   device writes on every context (no viewport-array feature is needed).
+// - Textures: 16-bit formats keep every bit (GL_RGB565 where the context has it, else 8-bit
+//   formats); an n-bit field v shows as round(v * 255 / (2^n - 1)).
+// - Lights: point and spot lights honour their range, attenuation factors and the spot
+//   cone's theta, phi and falloff (those draws light in a vertex program; directional-only
+//   draws stay on GL's fixed lighting, which computes the same).
+// - Fog: pre-transformed vertices take the factor from the specular alpha (vertex fog);
+//   under a vertex shader table fog measures the position's w and overrides oFog.
+// - Shader constants: c[a0.x + n] for every n to 95.
+// Not held: table fog on pre-transformed vertices is not drawn (they carry no eye depth
+// here); without ARB vertex programs, point and spot lights fall back to GL's own spot model
+// and no range, and pre-transformed vertices draw unfogged.
 //
 // Does not: change display modes (full screen is a desktop-size full-screen window), offer
 // pixel shaders, volume or cube textures, or patches. System and Device are abstract so the

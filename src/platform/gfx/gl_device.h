@@ -56,6 +56,10 @@ struct TexelFormat {
   std::uint32_t bytesPerPixel;
 };
 bool TexelFormatOf(Format format, TexelFormat* out);
+
+// ARB program lines that pass each unit's texture coordinates through its texture matrix, as
+// the fixed path does.
+std::string FixedTextureCoordinates();
 bool IsDepthFormat(Format format);
 
 class GLDevice;
@@ -516,7 +520,7 @@ class GLDevice final : public Device {
   void ApplyLighting(bool enabled, bool rhw, bool program, const VertexLayout& layout);
   // programFog: the factor comes from the program's fog coordinate (a shader's oFog, or the
   // specular alpha of pre-transformed vertices).
-  void ApplyFog(bool program, bool programFog);
+  void ApplyFog(bool rhw, bool program, bool programFog);
   void ApplyStages(bool program);
   void ApplyProgram(const VertexShader* shader);
   // ARB program text to a program object; 0 with a debug line when the driver rejects it.

@@ -2,7 +2,6 @@
 // nor Direct3D's spot cone, so those draws run an ARB program that lights as Direct3D does.
 // Everything else (matrices, light colours and positions, material) is GL state the fixed path
 // already set; the range and cone of light n sit in program.env[kLightParameters + n].
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,7 +19,7 @@ constexpr std::uint32_t kTrackAmbientAndDiffuse = 1, kTrackDiffuse = 2, kTrackAm
                         kTrackEmission = 4;
 
 // The program for one arrangement of lights and switches (see LightingKey).
-std::string LightingProgramText(std::uint32_t key, std::uint32_t units) {
+std::string LightingProgramText(std::uint32_t key) {
   const std::uint32_t track = (key >> 16) & 7;
   const bool localViewer = (key >> 19) & 1, normalize = (key >> 20) & 1, radialFog = (key >> 21) & 1;
   auto tracks = [&](std::uint32_t what) {
@@ -89,10 +88,7 @@ std::string LightingProgramText(std::uint32_t key, std::uint32_t units) {
   t += "MOV col.w, md.w;\n";
   t += "MOV result.color, col;\n";
   t += "MUL result.color.secondary, spec, state.material.specular;\n";
-  for (std::uint32_t u = 0; u < units; ++u)
-    for (int r = 0; r < 4; ++r)
-      t += "DP4 result.texcoord[" + N(u) + "]." + std::string(1, "xyzw"[r]) + ", state.matrix.texture[" +
-           N(u) + "].row[" + N(r) + "], vertex.texcoord[" + N(u) + "];\n";
+  t += FixedTextureCoordinates();
   t += radialFog ? "DP3 d.x, eye, eye;\nRSQ d.x, d.x;\nRCP result.fogcoord.x, d.x;\n"
                  : "ABS result.fogcoord.x, eye.z;\n";
   t += "END\n";
@@ -131,9 +127,7 @@ const VertexShader* GLDevice::LightingShader() {
                             (R(RenderState::NormalizeNormals) != 0) << 20 | radial << 21;
   VertexShader& vs = lightingPrograms_[key];
   if (vs.program == 0 && !vs.fixedFunction) {
-    const auto units = std::min<std::uint32_t>(
-        kMaxTextureStages, static_cast<std::uint32_t>(Driver().maxTextureUnits));
-    vs.program = CompileProgram(LightingProgramText(key, units));
+    vs.program = CompileProgram(LightingProgramText(key));
     vs.fixedFunction = vs.program == 0;  // rejected: the fixed path draws, without range
   }
   return vs.program ? &vs : nullptr;

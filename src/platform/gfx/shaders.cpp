@@ -259,6 +259,19 @@ GLuint GLDevice::CompileProgram(const std::string& text) {
   return name;
 }
 
+std::string FixedTextureCoordinates() {
+  const auto units = std::min<std::uint32_t>(kMaxTextureStages,
+                                             static_cast<std::uint32_t>(Driver().maxTextureUnits));
+  std::string t;
+  for (std::uint32_t u = 0; u < units; ++u)
+    for (int row = 0; row < 4; ++row) {
+      const std::string n = std::to_string(u);
+      t += std::string("DP4 result.texcoord[") + n + "]." + "xyzw"[row] + ", state.matrix.texture[" +
+           n + "].row[" + std::to_string(row) + "], vertex.texcoord[" + n + "];\n";
+    }
+  return t;
+}
+
 const VertexShader* GLDevice::PreTransformedFogShader() {
   if (!Driver().vertexProgram || preTransformedFogRejected_) return nullptr;
   if (preTransformedFog_.program == 0) {
@@ -269,15 +282,7 @@ const VertexShader* GLDevice::PreTransformedFogShader() {
     t += "MOV result.color, vertex.color;\n";
     t += "MUL result.color.secondary, vertex.color.secondary, specular;\n";
     t += "MOV result.fogcoord.x, vertex.color.secondary.w;\n";
-    const auto units = std::min<std::uint32_t>(
-        kMaxTextureStages, static_cast<std::uint32_t>(Driver().maxTextureUnits));
-    for (std::uint32_t u = 0; u < units; ++u)
-      for (int row = 0; row < 4; ++row) {
-        const std::string n = std::to_string(u);
-        t += std::string("DP4 result.texcoord[") + n + "]." + "xyzw"[row] +
-             ", state.matrix.texture[" + n + "].row[" + std::to_string(row) + "], vertex.texcoord[" +
-             n + "];\n";
-      }
+    t += FixedTextureCoordinates();
     t += "END\n";
     preTransformedFog_.program = CompileProgram(t);
     if (preTransformedFog_.program == 0) {

@@ -125,10 +125,8 @@ os::Result BitmapFont::DrawString(float x, float y, std::uint32_t colour, const 
     device->SetTextureStageState(0, gfx::StageState::MagFilter, gfx::TexfLinear);
   }
   const float lineStart = x;
-  ScreenVertex* v = nullptr;
-  std::uint32_t triangles = 0;
-  if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && v; ++p) {
+  GlyphBatch<ScreenVertex> batch(device, vertexBuffer, TextVertexCount);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     const unsigned char c = *p;
     if (c == '\n') {
       x = lineStart;
@@ -139,24 +137,12 @@ os::Result BitmapFont::DrawString(float x, float y, std::uint32_t colour, const 
     const GlyphRect& g = Glyph(c);
     const float w = (g.u1 - g.u0) * static_cast<float>(atlasWidth);
     const float h = (g.v1 - g.v0) * static_cast<float>(atlasHeight);
-    const float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
-    const float corners[6][4] = {{l, b, g.u0, g.v1}, {l, t, g.u0, g.v0}, {r, b, g.u1, g.v1},
-                                 {r, t, g.u1, g.v0}, {r, b, g.u1, g.v1}, {l, t, g.u0, g.v0}};
-    for (int i = 0; i < 6; ++i) {
-      const float pos[4] = {corners[i][0], corners[i][1], OverlayDepth, 1.0f};
-      MakeScreenVertex(&v[triangles * 3 + i], pos, colour, corners[i][2], corners[i][3]);
-    }
-    triangles += 2;
-    if (triangles * 3 > 1794) {
-      vertexBuffer->Unlock();
-      device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
-      if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
-      triangles = 0;
-    }
+    ScreenVertex* v = batch.Next();
+    if (v == nullptr) break;
+    WriteScreenQuad(v, x, y, OverlayDepth, w, h, g.u0, g.v0, g.u1, g.v1, colour);
     x += static_cast<float>(GetGlyphAdvance(fontType, c));
   }
-  if (v != nullptr) vertexBuffer->Unlock();
-  if (triangles > 0) device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
+  batch.Finish();
   device->ApplyStateBlock(savedBlock);
   return gfx::kOk;
 }

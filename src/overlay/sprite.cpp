@@ -63,6 +63,63 @@ MeshVertex* MakeMeshVertex(MeshVertex* out, const float position[3], const float
   return out;
 }
 
+void WriteScreenQuad(ScreenVertex* out, float x, float y, float z, float w, float h, float u0,
+                     float v0, float u1, float v1, std::uint32_t colour) {
+  const float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+  const float corners[6][4] = {{l, b, u0, v1}, {l, t, u0, v0}, {r, b, u1, v1},
+                               {r, t, u1, v0}, {r, b, u1, v1}, {l, t, u0, v0}};
+  for (int i = 0; i < 6; ++i) {
+    const float pos[4] = {corners[i][0], corners[i][1], z, 1.0f};
+    MakeScreenVertex(&out[i], pos, colour, corners[i][2], corners[i][3]);
+  }
+}
+
+void WriteMeshQuad(MeshVertex* out, float x, float y, float w, float h, float u0, float v0,
+                   float u1, float v1) {
+  const float normal[3] = {0, 0, -1};
+  const float corners[6][4] = {{x, y, u0, v1},     {x, y + h, u0, v0}, {x + w, y, u1, v1},
+                               {x + w, y + h, u1, v0}, {x + w, y, u1, v1}, {x, y + h, u0, v0}};
+  for (int i = 0; i < 6; ++i) {
+    const float pos[3] = {corners[i][0], corners[i][1], 0.0f};
+    MakeMeshVertex(&out[i], pos, normal, corners[i][2], corners[i][3]);
+  }
+}
+
+template <class Vertex>
+GlyphBatch<Vertex>::GlyphBatch(gfx::Device* device, gfx::VertexBuffer* buffer,
+                               std::uint32_t roomVertices)
+    : device_(device), buffer_(buffer), room_(roomVertices) {
+  if (buffer_->Lock(0, 0, &vertices_, gfx::LockDiscard) != gfx::kOk) vertices_ = nullptr;
+}
+
+template <class Vertex>
+Vertex* GlyphBatch<Vertex>::Next() {
+  if (vertices_ == nullptr) return nullptr;
+  if ((triangles_ + 2) * 3 > room_) {
+    buffer_->Unlock();
+    device_->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles_);
+    triangles_ = 0;
+    if (buffer_->Lock(0, 0, &vertices_, gfx::LockDiscard) != gfx::kOk) {
+      vertices_ = nullptr;
+      return nullptr;
+    }
+  }
+  Vertex* out = vertices_ + triangles_ * 3;
+  triangles_ += 2;
+  return out;
+}
+
+template <class Vertex>
+void GlyphBatch<Vertex>::Finish() {
+  if (vertices_ != nullptr) buffer_->Unlock();
+  vertices_ = nullptr;
+  if (triangles_ > 0) device_->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles_);
+  triangles_ = 0;
+}
+
+template class GlyphBatch<ScreenVertex>;
+template class GlyphBatch<MeshVertex>;
+
 std::uint32_t RecordOverlayStateBlock(gfx::Device* device, gfx::Texture* texture) {
   using gfx::RenderState;
   using gfx::StageState;
@@ -305,23 +362,12 @@ void Sprite::NaturalSize(float* uu0, float* vv0, float* uu1, float* vv1, float* 
   }
 }
 
-void Sprite::WriteQuad(ScreenVertex* v, float qx, float qy, float w, float h, float uu0,
-                       float vv0, float uu1, float vv1, std::uint32_t colour) {
-  const float l = qx - 0.5f, t = qy - 0.5f, r = qx + w - 0.5f, b = qy + h - 0.5f;
-  const float corners[6][4] = {{l, b, uu0, vv1}, {l, t, uu0, vv0}, {r, b, uu1, vv1},
-                               {r, t, uu1, vv0}, {r, b, uu1, vv1}, {l, t, uu0, vv0}};
-  for (int i = 0; i < 6; ++i) {
-    const float pos[4] = {corners[i][0], corners[i][1], OverlayDepth, 1.0f};
-    MakeScreenVertex(&v[i], pos, colour, corners[i][2], corners[i][3]);
-  }
-}
-
 os::Result Sprite::WritePicture(float qx, float qy, float w, float h, float uu0, float vv0,
                                 float uu1, float vv1) {
   ScreenVertex* v = nullptr;
   if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk || v == nullptr)
     return gfx::kFail;
-  WriteQuad(v, qx, qy, w, h, uu0, vv0, uu1, vv1, 0xFFFFFFFFu);
+  WriteScreenQuad(v, qx, qy, OverlayDepth, w, h, uu0, vv0, uu1, vv1, 0xFFFFFFFFu);
   vertexBuffer->Unlock();
   triangleCount = 2;
   bounds.left = static_cast<std::int32_t>(qx);
@@ -385,7 +431,7 @@ os::Result Sprite::PlaceRotated(float cx, float cy, float angle) {
   ScreenVertex* v = nullptr;
   if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk || v == nullptr)
     return gfx::kFail;
-  WriteQuad(v, -w / 2.0f, -h / 2.0f, w, h, a, b, c, d, 0xFFFFFFFFu);
+  WriteScreenQuad(v, -w / 2.0f, -h / 2.0f, OverlayDepth, w, h, a, b, c, d, 0xFFFFFFFFu);
   gfx::Matrix turn;
   MakeRotationZ(&turn, angle);
   for (int i = 0; i < 6; ++i) {
@@ -448,7 +494,7 @@ os::Result Sprite::DrawAt(float px, float py) {
   const float h = (v1 - v0) * static_cast<float>(textureHeight);
   ScreenVertex* v = nullptr;
   if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) == gfx::kOk && v != nullptr) {
-    WriteQuad(v, px, py, w, h, u0, v0, u1, v1, 0xFFFFFFFFu);
+    WriteScreenQuad(v, px, py, OverlayDepth, w, h, u0, v0, u1, v1, 0xFFFFFFFFu);
     vertexBuffer->Unlock();
     BindStream(2);
   }

@@ -60,6 +60,35 @@ ScreenVertex* MakeScreenVertex(ScreenVertex* out, const float position[4], std::
 MeshVertex* MakeMeshVertex(MeshVertex* out, const float position[3], const float normal[3],
                            float u, float v);
 
+// Two triangles (six vertices) of a w x h screen quad whose top left is (x, y), moved by
+// half a pixel onto the pixel centres; u0 v0 is the top left texel corner, u1 v1 the other.
+void WriteScreenQuad(ScreenVertex* out, float x, float y, float z, float w, float h, float u0,
+                     float v0, float u1, float v1, std::uint32_t colour);
+// The same quad flat in the scene at depth 0, (x, y) its lower left corner, facing -z.
+void WriteMeshQuad(MeshVertex* out, float x, float y, float w, float h, float u0, float v0,
+                   float u1, float v1);
+
+// Glyph quads written into a text buffer locked with discard and drawn as a triangle list
+// each time the next quad would pass the buffer's room of vertices, and once more by Finish.
+template <class Vertex>
+class GlyphBatch {
+ public:
+  GlyphBatch(gfx::Device* device, gfx::VertexBuffer* buffer, std::uint32_t roomVertices);
+  GlyphBatch(const GlyphBatch&) = delete;
+  GlyphBatch& operator=(const GlyphBatch&) = delete;
+  // Six vertices for the next quad; null when the buffer could not be locked.
+  Vertex* Next();
+  // Unlocks and draws what is written.
+  void Finish();
+
+ private:
+  gfx::Device* device_;
+  gfx::VertexBuffer* buffer_;
+  std::uint32_t room_;
+  Vertex* vertices_ = nullptr;
+  std::uint32_t triangles_ = 0;
+};
+
 // Records one overlay state block (texture in stage 0, blending, alpha test at 8, no depth,
 // no fog, point filtering, stage 1 off). 0 when the device refused.
 std::uint32_t RecordOverlayStateBlock(gfx::Device* device, gfx::Texture* texture);
@@ -212,8 +241,6 @@ class Sprite {
  private:
   os::Result BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
                       std::uint8_t isInteractive, std::uint8_t isVisible, bool threeD);
-  static void WriteQuad(ScreenVertex* v, float x, float y, float w, float h, float uu0,
-                        float vv0, float uu1, float vv1, std::uint32_t colour);
   void SetUpCoordinates(const SourceRect& r, std::int32_t w, std::int32_t h);
   void NaturalSize(float* uu0, float* vv0, float* uu1, float* vv1, float* w, float* h) const;
   os::Result WritePicture(float x, float y, float w, float h, float uu0, float vv0, float uu1,

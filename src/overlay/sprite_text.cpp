@@ -74,7 +74,8 @@ std::uint32_t Sprite::LayoutPass(ScreenVertex* buffer, float x0, float y0, std::
       const GlyphRect& g = font->Glyph(c);
       const float w = (g.u1 - g.u0) * static_cast<float>(font->atlasWidth);
       const float h = (g.v1 - g.v0) * static_cast<float>(font->atlasHeight);
-      WriteQuad(buffer + triangleCount * 3, penX, penY, w, h, g.u0, g.v0, g.u1, g.v1, colour);
+      WriteScreenQuad(buffer + triangleCount * 3, penX, penY, OverlayDepth, w, h, g.u0, g.v0,
+                      g.u1, g.v1, colour);
       triangleCount += 2;
       if (triangleCount * 3 > MaxLayoutTriangles) break;
       if (recordBounds) {
@@ -154,7 +155,6 @@ os::Result Sprite::Set3DText(float px, float py, float pz, float angleX, float a
   if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk || v == nullptr)
     return gfx::kFail;
   float penX = 0, penY = 0;
-  const float normal[3] = {0, 0, -1};
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     const unsigned char c = *p;
     if (c == '\n') {
@@ -166,14 +166,7 @@ os::Result Sprite::Set3DText(float px, float py, float pz, float angleX, float a
     const GlyphRect& g = font->Glyph(c);
     const float w = (g.u1 - g.u0) * static_cast<float>(font->atlasWidth);
     const float h = (g.v1 - g.v0) * static_cast<float>(font->atlasHeight);
-    const float corners[6][4] = {{penX, penY, g.u0, g.v1},         {penX, penY + h, g.u0, g.v0},
-                                 {penX + w, penY, g.u1, g.v1},     {penX + w, penY + h, g.u1, g.v0},
-                                 {penX + w, penY, g.u1, g.v1},     {penX, penY + h, g.u0, g.v0}};
-    MeshVertex* out = v + triangleCount * 3;
-    for (int i = 0; i < 6; ++i) {
-      const float pos[3] = {corners[i][0], corners[i][1], 0.0f};
-      MakeMeshVertex(&out[i], pos, normal, corners[i][2], corners[i][3]);
-    }
+    WriteMeshQuad(v + triangleCount * 3, penX, penY, w, h, g.u0, g.v0, g.u1, g.v1);
     triangleCount += 2;
     if (triangleCount * 3 > MaxLayoutTriangles) break;
     penX += static_cast<float>(GetGlyphAdvance(font->fontType, c));

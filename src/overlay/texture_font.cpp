@@ -139,17 +139,15 @@ os::Result GdiTextureFont::MeasureString(const char* text, TextSize* size) {
 
 namespace {
 
-// Writes screen quads for the text and draws them in batches of at most 1800 vertices.
-// glyphW, glyphH: the size of a glyph in pixels from its texel size.
+// Writes screen quads for the text and draws them in batches of at most 300 glyphs.
+// glyphSize: the size of a glyph in pixels from its texel size.
 template <class Size>
 void DrawScreenText(gfx::Device* device, gfx::VertexBuffer* buffer, const GlyphRect* glyphs,
                     float x, float y, float z, float lineStep, std::uint32_t colour,
                     const char* text, Size glyphSize) {
   const float startX = x;
-  ScreenVertex* v = nullptr;
-  std::uint32_t triangles = 0;
-  if (buffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && v; ++p) {
+  GlyphBatch<ScreenVertex> batch(device, buffer, TextVertexCount);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     if (*p == '\n') {
       x = startX;
       y += lineStep;
@@ -159,24 +157,12 @@ void DrawScreenText(gfx::Device* device, gfx::VertexBuffer* buffer, const GlyphR
     const GlyphRect& g = glyphs[*p - 32];
     float w = 0, h = 0;
     glyphSize(g, &w, &h);
-    const float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
-    const float corners[6][4] = {{l, b, g.u0, g.v1}, {l, t, g.u0, g.v0}, {r, b, g.u1, g.v1},
-                                 {r, t, g.u1, g.v0}, {r, b, g.u1, g.v1}, {l, t, g.u0, g.v0}};
-    for (int i = 0; i < 6; ++i) {
-      const float pos[4] = {corners[i][0], corners[i][1], z, 1.0f};
-      MakeScreenVertex(&v[triangles * 3 + i], pos, colour, corners[i][2], corners[i][3]);
-    }
-    triangles += 2;
-    if (triangles * 3 > 1794) {
-      buffer->Unlock();
-      device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
-      if (buffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
-      triangles = 0;
-    }
+    ScreenVertex* v = batch.Next();
+    if (v == nullptr) break;
+    WriteScreenQuad(v, x, y, z, w, h, g.u0, g.v0, g.u1, g.v1, colour);
     x += w;
   }
-  if (v != nullptr) buffer->Unlock();
-  if (triangles > 0) device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
+  batch.Finish();
 }
 
 }  // namespace
@@ -257,41 +243,24 @@ os::Result GdiTextureFont::DrawString3D(const char* text, std::uint32_t drawFlag
   }
   if (drawFlags & TextureFontTwoSided) device->SetRenderState(gfx::RenderState::CullMode, gfx::CullNone);
   const float tw = static_cast<float>(textureWidth), th = static_cast<float>(textureHeight);
-  const float normal[3] = {0, 0, -1};
   float x = x0, y = y0;
-  MeshVertex* v = nullptr;
-  std::uint32_t triangles = 0;
-  if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && v; ++p) {
+  GlyphBatch<MeshVertex> batch(device, vertexBuffer, MeshVertexRoom);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     if (*p == '\n') {
       x = x0;
       y -= (glyphs[0].v1 - glyphs[0].v0) * th / 10.0f;
       continue;
     }
     if (Skipped(*p)) continue;
-    // Draw what is written before this glyph would pass the buffer's room.
-    if ((triangles + 2) * 3 > MeshVertexRoom) {
-      vertexBuffer->Unlock();
-      device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
-      if (vertexBuffer->Lock(0, 0, &v, gfx::LockDiscard) != gfx::kOk) v = nullptr;
-      triangles = 0;
-      if (v == nullptr) break;
-    }
     const GlyphRect& g = glyphs[*p - 32];
     const float w = (g.u1 - g.u0) * tw / (10.0f * textScale);
     const float h = (g.v1 - g.v0) * th / (10.0f * textScale);
-    const float corners[6][4] = {{x, y, g.u0, g.v1},         {x, y + h, g.u0, g.v0},
-                                 {x + w, y, g.u1, g.v1},     {x + w, y + h, g.u1, g.v0},
-                                 {x + w, y, g.u1, g.v1},     {x, y + h, g.u0, g.v0}};
-    for (int i = 0; i < 6; ++i) {
-      const float pos[3] = {corners[i][0], corners[i][1], 0.0f};
-      MakeMeshVertex(&v[triangles * 3 + i], pos, normal, corners[i][2], corners[i][3]);
-    }
-    triangles += 2;
+    MeshVertex* v = batch.Next();
+    if (v == nullptr) break;
+    WriteMeshQuad(v, x, y, w, h, g.u0, g.v0, g.u1, g.v1);
     x += w;
   }
-  if (v != nullptr) vertexBuffer->Unlock();
-  if (triangles > 0) device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, triangles);
+  batch.Finish();
   device->ApplyStateBlock(savedBlock);
   return gfx::kOk;
 }

@@ -86,6 +86,7 @@ GLDevice::~GLDevice() {
     MakeCurrent();
     DestroyTargets();
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    if (stream_) glDeleteBuffers(1, &stream_);
     if (preTransformedFog_.program) glDeleteProgramsARB(1, &preTransformedFog_.program);
     for (auto& [key, vs] : lightingPrograms_)
       if (vs.program) glDeleteProgramsARB(1, &vs.program);
@@ -93,10 +94,6 @@ GLDevice::~GLDevice() {
   }
   if (ownsWindow_ && window_) SDL_DestroyWindow(window_);
   if (system_) system_->DeviceGone(this);
-}
-
-void GLDevice::MakeCurrent() {
-  if (context_ && SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
 }
 
 static Result CheckSettings(PresentSettings* s, SDL_Window* window) {
@@ -165,6 +162,7 @@ Result GLDevice::Init(PresentSettings* settings) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, 0);
+  InitStream();
 
   r = CreateTargets();
   if (r < 0) return r;
@@ -188,6 +186,7 @@ std::uint32_t GLDevice::Release() {
       ReleaseBlock(b);
       b = nullptr;
     }
+  DropSpareBlocks();
   for (VertexShader*& s : shaders_)
     if (s) {
       if (s->program) glDeleteProgramsARB(1, &s->program);
@@ -195,6 +194,7 @@ std::uint32_t GLDevice::Release() {
       s = nullptr;
     }
   ReleaseStateRefs(&state_);
+  DropSpares();
   auto live = static_cast<std::uint32_t>(children_.size());
   if (live > 0) {
     Debug("gfx: device released with %u objects still alive", live);
@@ -232,6 +232,7 @@ void GLDevice::ReleaseStateRefs(DeviceState* s) {
 
 void GLDevice::SetDefaultState() {
   ReleaseStateRefs(&state_);
+  StateChanged();
   DeviceState& s = state_;
   s.rs.fill(0);
   auto rs = [&](RenderState st, std::uint32_t v) { s.rs[static_cast<std::uint32_t>(st)] = v; };
@@ -460,6 +461,7 @@ Result GLDevice::Reset(PresentSettings* settings) {
   // The device's own bindings (streams, indices, textures) go with the reset; only the
   // program's references keep a default-pool object alive.
   ReleaseStateRefs(&state_);
+  DropSpares();
   std::uint32_t defaultPool = 0;
   for (Child* c : children_)
     if (c->pool() == Pool::Default) {
@@ -609,6 +611,7 @@ Result GLDevice::BeginScene() {
 Result GLDevice::EndScene() {
   if (!inScene_) return kInvalidCall;
   inScene_ = false;
+  MakeCurrent();
   return kOk;
 }
 
@@ -699,6 +702,7 @@ Result GLDevice::SetViewport(const Viewport* v) {
 }
 
 void GLDevice::DoSetViewport(const Viewport& v) {
+  StateChanged();
   state_.viewport = v;
   state_.viewport.minZ = std::clamp(v.minZ, 0.0f, 1.0f);
   state_.viewport.maxZ = std::clamp(v.maxZ, 0.0f, 1.0f);
@@ -727,6 +731,7 @@ Result GLDevice::SetTransform(TransformType type, const Matrix* m) {
 void GLDevice::DoSetTransform(int slot, const Matrix& m) {
   state_.transforms[static_cast<std::size_t>(slot)] = m;
   transformVersion_[slot] = ++versionCounter_;
+  StateChanged();
 }
 
 Result GLDevice::GetTransform(TransformType type, Matrix* m) {
@@ -757,7 +762,11 @@ Result GLDevice::SetRenderState(RenderState state, std::uint32_t value) {
   return kOk;
 }
 
-void GLDevice::DoSetRenderState(std::uint32_t s, std::uint32_t value) { state_.rs[s] = value; }
+void GLDevice::DoSetRenderState(std::uint32_t s, std::uint32_t value) {
+  if (state_.rs[s] == value) return;
+  state_.rs[s] = value;
+  StateChanged();
+}
 
 Result GLDevice::GetRenderState(RenderState state, std::uint32_t* value) {
   auto s = static_cast<std::uint32_t>(state);
@@ -786,7 +795,9 @@ Result GLDevice::SetTextureStageState(std::uint32_t stage, StageState type, std:
 }
 
 void GLDevice::DoSetStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) {
+  if (state_.tss[stage][type] == value) return;
   state_.tss[stage][type] = value;
+  StateChanged();
 }
 
 Result GLDevice::GetTextureStageState(std::uint32_t stage, StageState type,
@@ -826,6 +837,7 @@ void GLDevice::DoSetTexture(std::uint32_t stage, GLTexture* tex) {
   if (tex) tex->AddRef();
   GLTexture* old = slot;
   slot = tex;
+  StateChanged();
   if (old) old->Release();
 }
 
@@ -850,6 +862,7 @@ Result GLDevice::SetMaterial(const Material* material) {
 void GLDevice::DoSetMaterial(const Material& m) {
   state_.material = m;
   materialVersion_ = ++versionCounter_;
+  StateChanged();
 }
 
 Result GLDevice::GetMaterial(Material* material) {
@@ -999,18 +1012,9 @@ Result GLDevice::GetIndices(IndexBuffer** indices, std::uint32_t* base) {
 
 // ---- state blocks ---------------------------------------------------------------------------
 
-void GLDevice::ReleaseBlock(StateBlock* b) {
-  for (auto& t : b->textures)
-    if (t.second) t.second->Release();
-  for (auto& s : b->streams)
-    if (s.buffer) s.buffer->Release();
-  if (b->indices) b->indices->Release();
-  delete b;
-}
-
 Result GLDevice::BeginStateBlock() {
   if (recording_) return kInvalidCall;
-  recording_ = new StateBlock();
+  recording_ = NewBlock();
   return kOk;
 }
 

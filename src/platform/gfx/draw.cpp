@@ -241,10 +241,12 @@ Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
   if (r < 0) return r;
   DrawSource src{};
   for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
-    if (!state_.streams[s].buffer) continue;
-    src.streamBuffer[s] = state_.streams[s].buffer->name();
+    const GLVertexBuffer* vb = state_.streams[s].buffer;
+    if (!vb || !(layout->streamMask & (1u << s))) continue;
+    // Streamed buffers are read from memory, like caller vertices.
+    src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
     src.streamStride[s] = state_.streams[s].stride;
-    src.streamBase[s] = nullptr;
+    src.streamBase[s] = vb->streamed() ? vb->shadow() : nullptr;
   }
   Draw(*layout, shader, type, primitiveCount, src, startVertex, false, 0, nullptr, 0, 0, 0);
   return kOk;
@@ -290,15 +292,23 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
   if (r < 0) return r;
   (void)minIndex;
   (void)numVertices;
+  // The base vertex goes to GL with the draw where it can, so the arrays stay as they are.
+  bool glBase = baseVertex_;
+  for (const auto& st : state_.streams)
+    if (st.buffer && st.buffer->streamed()) glBase = false;
   DrawSource src{};
   for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
-    if (!state_.streams[s].buffer) continue;
-    src.streamBuffer[s] = state_.streams[s].buffer->name();
-    src.streamStride[s] = state_.streams[s].stride;
-    src.streamBase[s] = reinterpret_cast<const std::uint8_t*>(
-        static_cast<std::uintptr_t>(state_.baseVertex) * state_.streams[s].stride);
+    const GLVertexBuffer* vb = state_.streams[s].buffer;
+    if (!vb) continue;
+    const std::uint32_t stride = state_.streams[s].stride;
+    src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
+    src.streamStride[s] = stride;
+    const std::uintptr_t skip =
+        glBase && !vb->streamed() ? 0 : static_cast<std::uintptr_t>(state_.baseVertex) * stride;
+    src.streamBase[s] = (vb->streamed() ? vb->shadow() : nullptr) + skip;
   }
-  Draw(*layout, shader, type, primitiveCount, src, 0, true, ib->name(),
+  Draw(*layout, shader, type, primitiveCount, src, glBase ? state_.baseVertex : 0, true,
+       ib->name(),
        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * isize),
        isize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, lo, hi);
   return kOk;
@@ -380,7 +390,17 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
                     std::uint32_t firstVertex, bool indexed, GLuint indexBuffer,
                     const void* indexPointer, GLenum indexType, std::uint32_t minIndex,
                     std::uint32_t maxIndex) {
-  MakeCurrent();
+  CurrentContext();
+  ++counters_.drawCalls;
+  if (IsTriangles(type)) counters_.triangles += primitiveCount;
+  const GLenum mode = PrimitiveToGl(type);
+  const auto count = static_cast<GLsizei>(VertexCount(type, primitiveCount));
+  const bool mergeable = !indexed && layout.streamMask == 1;
+  if (mergeable && JoinBatch(layout, shader, mode, source, firstVertex,
+                             static_cast<std::uint32_t>(count)))
+    return;
+  FlushDraws();
+
   const bool program = shader && !shader->fixedFunction;
   const bool rhw = !program && layout.rhw;
   const auto& rs = state_.rs;
@@ -409,18 +429,23 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
       cache_.preTransformedSpecular = s;
     }
   }
+  if (mergeable && StartBatch(layout, shader, mode, source, firstVertex,
+                              static_cast<std::uint32_t>(count)))
+    return;
   SetupArrays(layout, program, source);
 
-  const GLenum mode = PrimitiveToGl(type);
-  const auto count = static_cast<GLsizei>(VertexCount(type, primitiveCount));
   if (indexed) {
     BindElementBuffer(indexBuffer);
-    glDrawRangeElements(mode, minIndex, maxIndex, count, indexType, indexPointer);
+    if (firstVertex != 0)
+      glDrawRangeElementsBaseVertex(mode, minIndex, maxIndex, count, indexType,
+                                    const_cast<void*>(indexPointer),
+                                    static_cast<GLint>(firstVertex));
+    else
+      glDrawRangeElements(mode, minIndex, maxIndex, count, indexType, indexPointer);
   } else {
     glDrawArrays(mode, static_cast<GLint>(firstVertex), count);
   }
-  ++counters_.drawCalls;
-  if (IsTriangles(type)) counters_.triangles += primitiveCount;
+  ++counters_.glDraws;
   static const bool check = std::getenv("QUARVEND_GL_CHECK") != nullptr;
   if (check)
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
@@ -1147,6 +1172,13 @@ void GLDevice::ApplyStages(bool program) {
 // ---- vertex arrays ------------------------------------------------------------------------------
 
 void GLDevice::SetupArrays(const VertexLayout& layout, bool program, const DrawSource& src) {
+  if (SameArrays(layout, program, src)) return;
+  arrays_.layout = &layout;
+  arrays_.layoutId = state_.shader;
+  arrays_.program = program;
+  arrays_.texSets = program ? 0 : TexSets();
+  arrays_.source = src;
+  arraysValid_ = true;
   auto pointer = [&](const VertexElement& e) {
     BindArrayBuffer(src.streamBuffer[e.stream]);
     // With a buffer bound the base is an offset into it, often null: add as integers.

@@ -15,6 +15,12 @@
 // A refused call says why in one debug line, written once per distinct line however often
 // the call is repeated.
 //
+// Draw path: consecutive non-indexed draws with the same state and vertex source reach GL
+// as one draw (one range, or a multi-draw), in their order, so the pixels are those of the
+// separate draws. Dynamic default-pool vertex buffers of up to 64 KB stay in memory and are
+// streamed through one GL buffer at draw time (a discard lock costs no GL allocation).
+// Released default-pool buffers and deleted state blocks are kept and handed out again.
+//
 // Held exactly, on every path (pre-transformed, fixed function, vertex programs):
 // - Coverage: a pixel is covered when its centre is inside, a centre on an edge only for a
 //   top or left edge, a shared edge drawn once. The back buffer is stored with row 0 at the
@@ -697,7 +703,8 @@ struct IndexBufferDesc {
 
 // What the device has done since creation or the last ResetCounters().
 struct Counters {
-  std::uint64_t drawCalls = 0;
+  std::uint64_t drawCalls = 0;      // draw calls made on the device
+  std::uint64_t glDraws = 0;        // draws handed to GL once consecutive alike ones merge
   std::uint64_t triangles = 0;      // triangles submitted (lines and points not counted)
   std::uint64_t textureBinds = 0;   // texture objects bound to GL at draw time
   std::uint64_t stateChanges = 0;   // GL state changes made at draw time

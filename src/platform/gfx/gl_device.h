@@ -138,8 +138,13 @@ class GLBuffer : public Child {
   std::uint32_t length() const { return length_; }
   std::uint32_t usage() const { return usage_; }
   const std::uint8_t* shadow() const { return shadow_.data(); }
+  // Small dynamic vertex data lives only in memory; draws copy it into the device's stream.
+  bool streamed() const { return streamed_; }
+  // Contents back to zero for a recycled buffer (no new GL store).
+  void ClearContents();
 
  protected:
+  bool streamed_ = false;
   GLenum target_;
   std::uint32_t length_;
   std::uint32_t usage_;
@@ -164,6 +169,8 @@ class GLVertexBuffer final : public VertexBuffer, public GLBuffer {
   Result GetDesc(VertexBufferDesc* desc) override;
   using VertexBuffer::Lock;
   const char* kind() const override { return "vertex buffer"; }
+  std::uint32_t fvf() const { return fvf_; }
+  void Revive() { refs_ = 1; }
 
  private:
   std::uint32_t refs_ = 1;
@@ -186,6 +193,7 @@ class GLIndexBuffer final : public IndexBuffer, public GLBuffer {
   const char* kind() const override { return "index buffer"; }
   Format format() const { return format_; }
   std::uint32_t indexSize() const { return format_ == Format::Index32 ? 4 : 2; }
+  void Revive() { refs_ = 1; }
 
  private:
   std::uint32_t refs_ = 1;
@@ -453,10 +461,21 @@ class GLDevice final : public Device {
   // Used by the children.
   void AddChild(Child* child) { children_.insert(child); }
   void RemoveChild(Child* child);
+  // Makes the context current and sends merged draws still waiting, so GL work that follows
+  // (uploads, deletions, clears, presents) comes after them.
   void MakeCurrent();
+  void FlushDraws();
   GLuint whiteTexture() const { return whiteTexture_; }
   Counters& counters() { return counters_; }
-  void BufferBindingChanged() { boundArrayBuffer_ = 0xFFFFFFFFu; boundElementBuffer_ = 0xFFFFFFFFu; }
+  void BufferBindingChanged() {
+    boundArrayBuffer_ = 0xFFFFFFFFu;
+    boundElementBuffer_ = 0xFFFFFFFFu;
+    arraysValid_ = false;
+  }
+  // A default-pool buffer whose last reference is gone, kept for the next one made with the
+  // same description; false: the caller deletes it.
+  bool Recycle(GLVertexBuffer* buffer);
+  bool Recycle(GLIndexBuffer* buffer);
   void BindArrayBuffer(GLuint name);
   void BindElementBuffer(GLuint name);
   void NoteTextureBound(GLuint name);
@@ -520,6 +539,72 @@ class GLDevice final : public Device {
   void SetupArrays(const VertexLayout& layout, bool program, const DrawSource& source);
   void EnableArray(int bit, bool on);
   void FlushConstants();
+
+  // Merging (batch.cpp): consecutive non-indexed draws with the same state and source go to
+  // GL as one draw (one range, or a multi-draw), in order.
+  void CurrentContext();
+  bool JoinBatch(const VertexLayout& layout, const VertexShader* shader, GLenum mode,
+                 const DrawSource& source, std::uint32_t firstVertex, std::uint32_t count);
+  bool StartBatch(const VertexLayout& layout, const VertexShader* shader, GLenum mode,
+                  const DrawSource& source, std::uint32_t firstVertex, std::uint32_t count);
+  void AppendToBatch(const DrawSource& source, std::uint32_t firstVertex, std::uint32_t count);
+  bool StateMatchesBatch();
+  void InitStream();
+  GLVertexBuffer* SpareVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf);
+  GLIndexBuffer* SpareIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format);
+  void DropSpares();
+  StateBlock* NewBlock();
+  void DropSpareBlocks();
+  void StateChanged() { stateDirty_ = true; }
+
+  // What the array set-up was last made from.
+  struct ArraysKey {
+    const VertexLayout* layout = nullptr;
+    std::uint32_t layoutId = 0;
+    bool program = false;
+    std::uint32_t texSets = 0;  // 4 bits a unit: coordinate set, 0xF when the unit is off
+    DrawSource source{};
+  };
+  bool SameArrays(const VertexLayout& layout, bool program, const DrawSource& source) const;
+  std::uint32_t TexSets() const;
+  ArraysKey arrays_;
+  bool arraysValid_ = false;
+
+  // The state a pending batch was drawn with.
+  struct DrawStateKey {
+    std::array<std::uint32_t, kRenderStateLimit> rs;
+    std::array<std::array<std::uint32_t, kStageStateLimit>, kMaxTextureStages> tss;
+    std::array<GLTexture*, kMaxTextureStages> textures;
+    std::array<Matrix, kTransformSlots> transforms;
+    Viewport viewport;
+    Material material;
+    std::uint64_t lightsVersion;
+    std::uint32_t shader;
+  };
+  struct Batch {
+    bool active = false;
+    bool copied = false;  // vertices copied into the stream (memory sources)
+    GLenum mode = 0;
+    const VertexLayout* layout = nullptr;
+    std::uint32_t layoutId = 0;
+    const VertexShader* shader = nullptr;
+    GLuint buffer = 0;
+    std::uint32_t stride = 0;
+    std::uint32_t streamBase = 0;  // first stream vertex of the batch
+    std::vector<GLint> firsts;
+    std::vector<GLsizei> counts;
+  };
+  Batch batch_;
+  DrawStateKey batchState_{};
+  bool stateDirty_ = true;
+  GLuint stream_ = 0;              // the arena all memory-sourced vertices are drawn from
+  std::uint32_t streamUsed_ = 0;   // bytes of the current store already written
+  std::vector<std::uint8_t> staging_;
+  bool baseVertex_ = false;
+  std::vector<GLVertexBuffer*> spareVertexBuffers_;
+  std::vector<GLIndexBuffer*> spareIndexBuffers_;
+  std::vector<StateBlock*> spareBlocks_;
+  std::uint32_t spareBytes_ = 0;
 
   GLSystem* system_;
   DeviceType type_;

@@ -9,6 +9,8 @@ namespace gfx::gl {
 
 namespace {
 constexpr std::uint32_t kMaxBufferBytes = 256u << 20;
+// Dynamic default-pool vertex buffers up to this size have no GL store of their own.
+constexpr std::uint32_t kMaxStreamedBytes = 64u << 10;
 }  // namespace
 
 Child::Child(GLDevice* device, Pool pool) : device_(device), pool_(pool) {
@@ -128,6 +130,9 @@ GLBuffer::GLBuffer(GLDevice* device, GLenum target, std::uint32_t length, std::u
                    Pool pool)
     : Child(device, pool), target_(target), length_(length), usage_(usage) {
   shadow_.assign(length, 0);
+  streamed_ = target == GL_ARRAY_BUFFER && (usage & UsageDynamic) != 0 &&
+              pool == Pool::Default && length <= kMaxStreamedBytes;
+  if (streamed_) return;
   device->MakeCurrent();
   glGenBuffers(1, &name_);
   if (target == GL_ARRAY_BUFFER)
@@ -149,6 +154,19 @@ GLBuffer::~GLBuffer() {
 void GLBuffer::Orphan() {
   name_ = 0;
   Child::Orphan();
+}
+
+void GLBuffer::ClearContents() {
+  locked_ = false;
+  discard_ = false;
+  std::fill(shadow_.begin(), shadow_.end(), std::uint8_t{0});
+  if (!device_ || !name_) return;
+  device_->MakeCurrent();
+  if (target_ == GL_ARRAY_BUFFER)
+    device_->BindArrayBuffer(name_);
+  else
+    device_->BindElementBuffer(name_);
+  glBufferSubData(target_, 0, length_, shadow_.data());
 }
 
 Result GLBuffer::LockImpl(std::uint32_t offset, std::uint32_t size, void** data,
@@ -207,7 +225,7 @@ GLVertexBuffer::GLVertexBuffer(GLDevice* device, std::uint32_t length, std::uint
 
 std::uint32_t GLVertexBuffer::Release() {
   std::uint32_t left = --refs_;
-  if (left == 0) delete this;
+  if (left == 0 && !(device_ && device_->Recycle(this))) delete this;
   return left;
 }
 
@@ -228,7 +246,7 @@ GLIndexBuffer::GLIndexBuffer(GLDevice* device, std::uint32_t length, std::uint32
 
 std::uint32_t GLIndexBuffer::Release() {
   std::uint32_t left = --refs_;
-  if (left == 0) delete this;
+  if (left == 0 && !(device_ && device_->Recycle(this))) delete this;
   return left;
 }
 
@@ -354,6 +372,10 @@ Result GLDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, s
     Debug("gfx: CreateVertexBuffer of %u bytes is too large", length);
     return kOutOfVideoMemory;
   }
+  if (pool == Pool::Default) {
+    *buffer = SpareVertexBuffer(length, usage, fvf);
+    if (*buffer) return kOk;
+  }
   try {
     *buffer = new GLVertexBuffer(this, length, usage, fvf, pool);
   } catch (const std::bad_alloc&) {
@@ -376,6 +398,10 @@ Result GLDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, Fo
   if (length > kMaxBufferBytes) {
     Debug("gfx: CreateIndexBuffer of %u bytes is too large", length);
     return kOutOfVideoMemory;
+  }
+  if (pool == Pool::Default) {
+    *buffer = SpareIndexBuffer(length, usage, format);
+    if (*buffer) return kOk;
   }
   try {
     *buffer = new GLIndexBuffer(this, length, usage, format, pool);

@@ -155,6 +155,7 @@ Result GLDevice::SetVertexShader(std::uint32_t handle) {
 }
 
 void GLDevice::DoSetShader(std::uint32_t handle) {
+  if (state_.shader != handle) StateChanged();
   state_.shader = handle;
   if (handle & 1) {
     std::uint32_t index = (handle >> 1) - 1;
@@ -176,8 +177,10 @@ Result GLDevice::DeleteVertexShader(std::uint32_t handle) {
     return kInvalidCall;
   }
   VertexShader* vs = shaders_[index];
+  // A pending draw may still name this shader's layout.
+  MakeCurrent();
+  arraysValid_ = false;
   if (vs->program) {
-    MakeCurrent();
     glDeleteProgramsARB(1, &vs->program);
     cache_.program = 0xFFFFFFFFu;
   }

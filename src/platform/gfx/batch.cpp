@@ -1,0 +1,316 @@
+// Merged draws, the stream arena for vertices kept in memory, and recycled buffers and state
+// blocks.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gfx/gl_device.h"
+
+namespace gfx::gl {
+
+namespace {
+
+// One store of the stream; when it is full the next batch starts a fresh one, so a store is
+// only ever appended to: an upload never lands on bytes a draw already made may still read,
+// and the driver has no reason to wait.
+constexpr std::uint32_t kStreamBytes = 4u << 20;
+constexpr std::size_t kMaxSpareBuffers = 64;
+constexpr std::uint32_t kMaxSpareBytes = 8u << 20;
+constexpr std::size_t kMaxSpareBlocks = 256;
+
+// Modes whose adjacent ranges draw the same as one longer range.
+bool Separable(GLenum mode) {
+  return mode == GL_POINTS || mode == GL_LINES || mode == GL_TRIANGLES;
+}
+
+}  // namespace
+
+void GLDevice::CurrentContext() {
+  if (context_ && SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void GLDevice::MakeCurrent() {
+  CurrentContext();
+  FlushDraws();
+}
+
+void GLDevice::InitStream() {
+  baseVertex_ =
+      epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
+  glGenBuffers(1, &stream_);
+  BindArrayBuffer(stream_);
+  glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+  streamUsed_ = 0;
+  staging_.reserve(kStreamBytes);
+  batch_.firsts.reserve(256);
+  batch_.counts.reserve(256);
+  spareVertexBuffers_.reserve(kMaxSpareBuffers);
+  spareIndexBuffers_.reserve(kMaxSpareBuffers);
+  spareBlocks_.reserve(kMaxSpareBlocks);
+}
+
+// ---- array set-up cache -----------------------------------------------------------------------
+
+std::uint32_t GLDevice::TexSets() const {
+  std::uint32_t sets = 0;
+  const std::uint32_t units = std::min<std::uint32_t>(
+      kMaxTextureStages, static_cast<std::uint32_t>(Driver().maxTextureUnits));
+  for (std::uint32_t u = 0; u < units; ++u) {
+    std::uint32_t set = 0xF;
+    if (cache_.units[u].enabled == 1) {
+      const std::uint32_t s =
+          state_.tss[u][static_cast<std::uint32_t>(StageState::TexCoordIndex)] & 0xFFFF;
+      if (s < 8) set = s;
+    }
+    sets |= set << (4 * u);
+  }
+  return sets;
+}
+
+bool GLDevice::SameArrays(const VertexLayout& layout, bool program,
+                          const DrawSource& source) const {
+  if (!arraysValid_ || arrays_.layout != &layout || arrays_.layoutId != state_.shader ||
+      arrays_.program != program)
+    return false;
+  if (!program && arrays_.texSets != TexSets()) return false;
+  for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
+    if (!(layout.streamMask & (1u << s))) continue;
+    if (arrays_.source.streamBuffer[s] != source.streamBuffer[s] ||
+        arrays_.source.streamBase[s] != source.streamBase[s] ||
+        arrays_.source.streamStride[s] != source.streamStride[s])
+      return false;
+  }
+  return true;
+}
+
+// ---- merging ------------------------------------------------------------------------------------
+
+bool GLDevice::StateMatchesBatch() {
+  const DrawStateKey& k = batchState_;
+  return k.shader == state_.shader && k.lightsVersion == lightsVersion_ && k.rs == state_.rs &&
+         k.textures == state_.textures && k.tss == state_.tss &&
+         std::memcmp(&k.viewport, &state_.viewport, sizeof k.viewport) == 0 &&
+         std::memcmp(&k.material, &state_.material, sizeof k.material) == 0 &&
+         std::memcmp(k.transforms.data(), state_.transforms.data(), sizeof k.transforms) == 0;
+}
+
+bool GLDevice::JoinBatch(const VertexLayout& layout, const VertexShader* shader, GLenum mode,
+                         const DrawSource& source, std::uint32_t firstVertex,
+                         std::uint32_t count) {
+  Batch& b = batch_;
+  if (!b.active || b.mode != mode || b.layout != &layout || b.layoutId != state_.shader ||
+      b.shader != shader)
+    return false;
+  const bool copied = source.streamBuffer[0] == 0;
+  if (copied != b.copied || source.streamStride[0] != b.stride) return false;
+  if (copied) {
+    const std::uint64_t end = static_cast<std::uint64_t>(b.streamBase) * b.stride +
+                              staging_.size() + static_cast<std::uint64_t>(count) * b.stride;
+    if (end > kStreamBytes) return false;
+  } else if (source.streamBuffer[0] != b.buffer || source.streamBase[0] != nullptr) {
+    return false;
+  }
+  if (shader && !shader->fixedFunction && constantsDirtyLo_ < constantsDirtyHi_) return false;
+  if (stateDirty_) {
+    if (!StateMatchesBatch()) return false;
+    stateDirty_ = false;
+  }
+  AppendToBatch(source, firstVertex, count);
+  return true;
+}
+
+bool GLDevice::StartBatch(const VertexLayout& layout, const VertexShader* shader, GLenum mode,
+                          const DrawSource& source, std::uint32_t firstVertex,
+                          std::uint32_t count) {
+  Batch& b = batch_;
+  const std::uint32_t stride = source.streamStride[0];
+  b.copied = source.streamBuffer[0] == 0;
+  DrawSource from = source;
+  if (b.copied) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * stride;
+    if (bytes > kStreamBytes) return false;
+    std::uint64_t start = (streamUsed_ + stride - 1) / stride * stride;
+    if (start + bytes > kStreamBytes) {
+      BindArrayBuffer(stream_);
+      glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+      streamUsed_ = 0;
+      start = 0;
+    }
+    b.streamBase = static_cast<std::uint32_t>(start / stride);
+    from.streamBuffer[0] = stream_;
+    from.streamBase[0] = nullptr;
+  }
+  const bool program = shader && !shader->fixedFunction;
+  SetupArrays(layout, program, from);
+  b.active = true;
+  b.mode = mode;
+  b.layout = &layout;
+  b.layoutId = state_.shader;
+  b.shader = shader;
+  b.buffer = from.streamBuffer[0];
+  b.stride = stride;
+  DrawStateKey& k = batchState_;
+  k.rs = state_.rs;
+  k.tss = state_.tss;
+  k.textures = state_.textures;
+  k.transforms = state_.transforms;
+  k.viewport = state_.viewport;
+  k.material = state_.material;
+  k.lightsVersion = lightsVersion_;
+  k.shader = state_.shader;
+  stateDirty_ = false;
+  AppendToBatch(source, firstVertex, count);
+  return true;
+}
+
+void GLDevice::AppendToBatch(const DrawSource& source, std::uint32_t firstVertex,
+                             std::uint32_t count) {
+  Batch& b = batch_;
+  GLint first = static_cast<GLint>(firstVertex);
+  if (b.copied) {
+    first = static_cast<GLint>(b.streamBase + staging_.size() / b.stride);
+    const std::uint8_t* from =
+        source.streamBase[0] + static_cast<std::size_t>(firstVertex) * b.stride;
+    staging_.insert(staging_.end(), from, from + static_cast<std::size_t>(count) * b.stride);
+  }
+  if (!b.firsts.empty() && Separable(b.mode) && b.firsts.back() + b.counts.back() == first) {
+    b.counts.back() += static_cast<GLsizei>(count);
+    return;
+  }
+  b.firsts.push_back(first);
+  b.counts.push_back(static_cast<GLsizei>(count));
+}
+
+void GLDevice::FlushDraws() {
+  Batch& b = batch_;
+  if (!b.active) return;
+  b.active = false;
+  if (b.copied && !staging_.empty()) {
+    const auto offset = static_cast<GLintptr>(b.streamBase) * b.stride;
+    const auto size = static_cast<GLsizeiptr>(staging_.size());
+    BindArrayBuffer(stream_);
+    glBufferSubData(GL_ARRAY_BUFFER, offset, size, staging_.data());
+    streamUsed_ = static_cast<std::uint32_t>(offset + size);
+  }
+  if (b.firsts.size() == 1)
+    glDrawArrays(b.mode, b.firsts[0], b.counts[0]);
+  else
+    glMultiDrawArrays(b.mode, b.firsts.data(), b.counts.data(),
+                      static_cast<GLsizei>(b.firsts.size()));
+  ++counters_.glDraws;
+  b.firsts.clear();
+  b.counts.clear();
+  staging_.clear();
+  static const bool check = std::getenv("QUARVEND_GL_CHECK") != nullptr;
+  if (check)
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+      Debug("gfx: GL error 0x%04X after a merged draw", e);
+}
+
+// ---- recycling ----------------------------------------------------------------------------------
+
+namespace {
+
+template <class Buffer>
+bool Keep(std::vector<Buffer*>& spares, std::uint32_t& spareBytes, Buffer* buffer) {
+  if (buffer->pool() != Pool::Default || spares.size() >= kMaxSpareBuffers ||
+      spareBytes + buffer->length() > kMaxSpareBytes)
+    return false;
+  spares.push_back(buffer);
+  spareBytes += buffer->length();
+  return true;
+}
+
+template <class Buffer, class Alike>
+Buffer* TakeSpare(std::vector<Buffer*>& spares, std::uint32_t& spareBytes, Alike alike) {
+  for (std::size_t i = 0; i < spares.size(); ++i) {
+    Buffer* b = spares[i];
+    if (!alike(*b)) continue;
+    spares[i] = spares.back();
+    spares.pop_back();
+    spareBytes -= b->length();
+    b->Revive();
+    b->ClearContents();
+    return b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool GLDevice::Recycle(GLVertexBuffer* buffer) {
+  return !released_ && Keep(spareVertexBuffers_, spareBytes_, buffer);
+}
+
+bool GLDevice::Recycle(GLIndexBuffer* buffer) {
+  return !released_ && Keep(spareIndexBuffers_, spareBytes_, buffer);
+}
+
+GLVertexBuffer* GLDevice::SpareVertexBuffer(std::uint32_t length, std::uint32_t usage,
+                                            std::uint32_t fvf) {
+  return TakeSpare(spareVertexBuffers_, spareBytes_, [&](const GLVertexBuffer& b) {
+    return b.length() == length && b.usage() == usage && b.fvf() == fvf;
+  });
+}
+
+GLIndexBuffer* GLDevice::SpareIndexBuffer(std::uint32_t length, std::uint32_t usage,
+                                          Format format) {
+  return TakeSpare(spareIndexBuffers_, spareBytes_, [&](const GLIndexBuffer& b) {
+    return b.length() == length && b.usage() == usage && b.format() == format;
+  });
+}
+
+void GLDevice::DropSpares() {
+  // Taken out of the lists first: a buffer's destructor may come back into the device.
+  std::vector<GLVertexBuffer*> vertices;
+  std::vector<GLIndexBuffer*> indices;
+  vertices.swap(spareVertexBuffers_);
+  indices.swap(spareIndexBuffers_);
+  spareBytes_ = 0;
+  for (GLVertexBuffer* b : vertices) delete b;
+  for (GLIndexBuffer* b : indices) delete b;
+  spareVertexBuffers_.reserve(kMaxSpareBuffers);
+  spareIndexBuffers_.reserve(kMaxSpareBuffers);
+}
+
+StateBlock* GLDevice::NewBlock() {
+  if (spareBlocks_.empty()) return new StateBlock();
+  StateBlock* b = spareBlocks_.back();
+  spareBlocks_.pop_back();
+  return b;
+}
+
+void GLDevice::ReleaseBlock(StateBlock* b) {
+  for (auto& t : b->textures)
+    if (t.second) t.second->Release();
+  for (auto& s : b->streams)
+    if (s.buffer) s.buffer->Release();
+  if (b->indices) b->indices->Release();
+  if (released_ || spareBlocks_.size() >= kMaxSpareBlocks) {
+    delete b;
+    return;
+  }
+  // Emptied but keeping its room, so the next block recorded in it allocates nothing.
+  b->rs.clear();
+  b->tss.clear();
+  b->textures.clear();
+  b->transforms.clear();
+  b->viewport.reset();
+  b->material.reset();
+  b->lights.clear();
+  b->lightEnables.clear();
+  b->streams.clear();
+  b->hasIndices = false;
+  b->indices = nullptr;
+  b->baseVertex = 0;
+  b->shader.reset();
+  b->constants.clear();
+  spareBlocks_.push_back(b);
+}
+
+void GLDevice::DropSpareBlocks() {
+  for (StateBlock* b : spareBlocks_) delete b;
+  spareBlocks_.clear();
+}
+
+}  // namespace gfx::gl

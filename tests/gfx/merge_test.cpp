@@ -1,0 +1,213 @@
+// Draws merged into one GL draw, vertices streamed from small dynamic buffers, the cached
+// array set-up, and recycled buffers and state blocks.
+#include <functional>
+#include <string>
+
+#include "fixture.h"
+
+namespace {
+
+using namespace gfxtest;
+using gfx::PrimitiveType;
+using gfx::RenderState;
+
+class Merge : public DeviceTest {
+ protected:
+  // Half-transparent quads overlapping in a row, each a colour of its own: the pixels show
+  // the order they were blended in.
+  static constexpr int kQuads = 6;
+  static std::uint32_t Colour(int q) {
+    static constexpr std::uint32_t kColours[kQuads] = {0x80FF0000u, 0x8000FF00u, 0x800000FFu,
+                                                       0x80FFFF00u, 0x8000FFFFu, 0x80FF00FFu};
+    return kColours[q];
+  }
+  static void Strip(ColorVertex* v, int q) {
+    const float x0 = 4.5f + 12.0f * q, y0 = 20.5f + 4.0f * q, x1 = x0 + 30, y1 = y0 + 40;
+    const std::uint32_t c = Colour(q);
+    v[0] = {x0, y0, 0.5f, 1, c};
+    v[1] = {x1, y0, 0.5f, 1, c};
+    v[2] = {x0, y1, 0.5f, 1, c};
+    v[3] = {x1, y1, 0.5f, 1, c};
+  }
+  static void List(ColorVertex* v, int q) {
+    ColorVertex s[4];
+    Strip(s, q);
+    const int order[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) v[i] = s[order[i]];
+  }
+
+  void Blending() {
+    Untextured();
+    dev->SetRenderState(RenderState::CullMode, gfx::CullNone);
+    dev->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    dev->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    dev->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    dev->SetVertexShader(kColorFvf);
+  }
+
+  // Draws the quads one call each; apart, a state that changes nothing drawn still changes
+  // between the calls, so none can join the one before.
+  std::vector<std::uint32_t> Frame(const std::function<void(int)>& draw, bool apart,
+                                   std::uint64_t* glDraws) {
+    Begin();
+    Blending();
+    dev->ResetCounters();
+    for (int q = 0; q < kQuads; ++q) {
+      if (apart) dev->SetRenderState(RenderState::FogColor, 0xFF000000u + static_cast<std::uint32_t>(q));
+      draw(q);
+    }
+    End();
+    *glDraws = dev->GetCounters().glDraws;
+    EXPECT_EQ(dev->GetCounters().drawCalls, static_cast<std::uint64_t>(kQuads));
+    return Read();
+  }
+};
+
+TEST_F(Merge, AlikeDrawsBecomeOneGlDrawAndBlendAsSeparateOnes) {
+  gfx::VertexBuffer* strips = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(kQuads * 4 * sizeof(ColorVertex), gfx::UsageWriteOnly,
+                                    kColorFvf, gfx::Pool::Managed, &strips),
+            gfx::kOk);
+  ColorVertex* v = nullptr;
+  ASSERT_EQ(strips->Lock(0, 0, &v, 0), gfx::kOk);
+  for (int q = 0; q < kQuads; ++q) Strip(v + 4 * q, q);
+  strips->Unlock();
+  gfx::VertexBuffer* dynamic = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(6 * sizeof(ColorVertex),
+                                    gfx::UsageDynamic | gfx::UsageWriteOnly, 0,
+                                    gfx::Pool::Default, &dynamic),
+            gfx::kOk);
+
+  struct Case {
+    const char* name;
+    std::function<void(int)> draw;
+  };
+  const Case cases[] = {
+      {"strips from one managed buffer",
+       [&](int q) {
+         dev->SetStreamSource(0, strips, sizeof(ColorVertex));
+         dev->DrawPrimitive(PrimitiveType::TriangleStrip, static_cast<std::uint32_t>(4 * q), 2);
+       }},
+      {"one small dynamic buffer locked again for every quad",
+       [&](int q) {
+         ColorVertex* d = nullptr;
+         ASSERT_EQ(dynamic->Lock(0, 0, &d, gfx::LockDiscard), gfx::kOk);
+         List(d, q);
+         dynamic->Unlock();
+         dev->SetStreamSource(0, dynamic, sizeof(ColorVertex));
+         dev->DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+       }},
+      {"caller vertices",
+       [&](int q) {
+         ColorVertex s[4];
+         Strip(s, q);
+         dev->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, s, sizeof s[0]);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t mergedDraws = 0, apartDraws = 0;
+    const auto merged = Frame(c.draw, false, &mergedDraws);
+    const auto apart = Frame(c.draw, true, &apartDraws);
+    EXPECT_EQ(mergedDraws, 1u);
+    EXPECT_EQ(apartDraws, static_cast<std::uint64_t>(kQuads));
+    EXPECT_TRUE(merged == apart) << "the merged frame differs";
+    // Where the first three overlap: blue over green over red over black, by halves.
+    const std::uint32_t p = At(merged, 31, 35);
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 32, 2);
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 64, 2);
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), 128, 2);
+  }
+  dev->SetStreamSource(0, nullptr, 0);
+  strips->Release();
+  dynamic->Release();
+}
+
+TEST_F(Merge, TheArraysFollowTheCoordinateSetAStageReads) {
+  // One buffer, one layout with two coordinate sets: only the stage's index changes.
+  struct TwoSetVertex {
+    float x, y, z, rhw;
+    float u0, v0, u1, v1;
+  };
+  constexpr std::uint32_t kFvf = gfx::FvfXyzRhw | gfx::FvfTex2;
+  gfx::Texture* tex = MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+  ASSERT_NE(tex, nullptr);
+  gfx::VertexBuffer* vb = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(TwoSetVertex), 0, kFvf, gfx::Pool::Managed, &vb),
+            gfx::kOk);
+  TwoSetVertex* v = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &v, 0), gfx::kOk);
+  const float w = kWidth - 0.5f, h = kHeight - 0.5f;
+  v[0] = {-0.5f, -0.5f, 0.5f, 1, 0.25f, 0.5f, 0.75f, 0.5f};
+  v[1] = {w, -0.5f, 0.5f, 1, 0.25f, 0.5f, 0.75f, 0.5f};
+  v[2] = {-0.5f, h, 0.5f, 1, 0.25f, 0.5f, 0.75f, 0.5f};
+  v[3] = {w, h, 0.5f, 1, 0.25f, 0.5f, 0.75f, 0.5f};
+  vb->Unlock();
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopSelectArg1);
+  dev->SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TaTexture);
+  dev->SetVertexShader(kFvf);
+  dev->SetStreamSource(0, vb, sizeof(TwoSetVertex));
+  for (std::uint32_t set : {0u, 1u, 0u}) {
+    SCOPED_TRACE(set);
+    Begin();
+    dev->SetTextureStageState(0, gfx::StageState::TexCoordIndex, set);
+    dev->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    End();
+    EXPECT_EQ(At(Read(), 64, 64), set == 0 ? 0xFF0000u : 0x0000FFu);
+  }
+  dev->SetStreamSource(0, nullptr, 0);
+  dev->SetTexture(0, nullptr);
+  vb->Release();
+  tex->Release();
+}
+
+TEST_F(Merge, ReleasedDefaultPoolBuffersAndBlocksAreMadeAgainFromTheSpares) {
+  auto make = [&](std::uint32_t bytes) {
+    gfx::VertexBuffer* vb = nullptr;
+    EXPECT_EQ(dev->CreateVertexBuffer(bytes, gfx::UsageDynamic | gfx::UsageWriteOnly, 0,
+                                      gfx::Pool::Default, &vb),
+              gfx::kOk);
+    return vb;
+  };
+  gfx::VertexBuffer* first = make(168);
+  std::uint8_t* bytes = nullptr;
+  ASSERT_EQ(first->Lock(0, 0, &bytes, gfx::LockDiscard), gfx::kOk);
+  bytes[5] = 0xAB;
+  first->Unlock();
+  EXPECT_EQ(first->Release(), 0u);
+  gfx::VertexBuffer* again = make(168);
+  EXPECT_EQ(again, first);
+  ASSERT_EQ(again->Lock(0, 0, &bytes, gfx::LockReadOnly), gfx::kOk);
+  EXPECT_EQ(bytes[5], 0u) << "a recycled buffer starts cleared, as a new one does";
+  again->Unlock();
+  gfx::VertexBuffer* other = make(200);
+  EXPECT_NE(other, again);
+  other->Release();
+  again->Release();
+
+  std::uint32_t token = 0;
+  auto record = [&] {
+    dev->BeginStateBlock();
+    dev->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    dev->EndStateBlock(&token);
+    return token;
+  };
+  const std::uint32_t a = record();
+  ASSERT_EQ(dev->DeleteStateBlock(a), gfx::kOk);
+  const std::uint32_t b = record();
+  EXPECT_EQ(b, a);
+  dev->SetRenderState(RenderState::AlphaBlendEnable, 0);
+  ASSERT_EQ(dev->ApplyStateBlock(b), gfx::kOk);
+  std::uint32_t blend = 0;
+  dev->GetRenderState(RenderState::AlphaBlendEnable, &blend);
+  EXPECT_EQ(blend, 1u);
+  dev->DeleteStateBlock(b);
+
+  // Spares are the device's own: a reset is not refused for them.
+  gfx::PresentSettings ps;
+  ps.windowed = true;
+  EXPECT_EQ(dev->Reset(&ps), gfx::kOk);
+}
+
+}  // namespace

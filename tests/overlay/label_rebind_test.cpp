@@ -6,11 +6,23 @@
 
 #include "overlay_fixture.h"
 
+// The address sanitizer owns operator new and checks how every block is freed, so the
+// counting allocator below exists only in the plain build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEND_OWN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEND_OWN_ALLOCATOR 1
+#endif
+
 namespace {
 std::atomic<bool> Counting{false};
 std::atomic<long> Allocations{0};
 }  // namespace
 
+#ifndef QUARVEND_OWN_ALLOCATOR
 // Counts while a test asks; this binary's every allocation goes through here. The library's
 // operator delete frees with free, so it still pairs with this.
 void* operator new(std::size_t size) {
@@ -18,6 +30,7 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size > 0 ? size : 1)) return p;
   throw std::bad_alloc();
 }
+#endif
 
 namespace overlaytest {
 namespace {
@@ -25,6 +38,9 @@ namespace {
 using LabelRebind = OverlayTest;
 
 TEST_F(LabelRebind, BindingALabelAgainAllocatesNothing) {
+#ifdef QUARVEND_OWN_ALLOCATOR
+  GTEST_SKIP() << "allocations are counted only without the address sanitizer";
+#endif
   LoadBlockFonts();
   char text[32];
   auto frame = [&](int n) {

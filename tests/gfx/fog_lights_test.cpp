@@ -19,6 +19,20 @@ int Fogged(int c, int g, float f) { return static_cast<int>(std::lround(f * c + 
 
 using Fog = DeviceTest;
 
+// Two triangles a cell over a (cells + 1)-square grid of vertices, row by row.
+std::vector<std::uint16_t> GridIndices(int cells) {
+  std::vector<std::uint16_t> idx;
+  for (int j = 0; j < cells; ++j)
+    for (int k = 0; k < cells; ++k) {
+      const auto a = static_cast<std::uint16_t>(j * (cells + 1) + k);
+      const auto b = static_cast<std::uint16_t>(a + cells + 1);
+      for (std::uint16_t i : {a, static_cast<std::uint16_t>(a + 1), b,
+                              static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1), b})
+        idx.push_back(i);
+    }
+  return idx;
+}
+
 TEST_F(Fog, PreTransformedVerticesTakeTheFactorFromTheSpecularAlpha) {
   struct V {
     float x, y, z, rhw;
@@ -162,15 +176,7 @@ TEST_F(Lights, PointAndSpotLightsFollowRangeAttenuationAndCone) {
   for (int j = 0; j <= kCells; ++j)
     for (int k = 0; k <= kCells; ++k)
       grid.push_back({-8 + 0.5f * k, 8 - 0.5f * j, 5, 0, 0, -1});
-  std::vector<std::uint16_t> idx;
-  for (int j = 0; j < kCells; ++j)
-    for (int k = 0; k < kCells; ++k) {
-      const auto a = static_cast<std::uint16_t>(j * (kCells + 1) + k);
-      const auto b = static_cast<std::uint16_t>(a + kCells + 1);
-      for (std::uint16_t i : {a, static_cast<std::uint16_t>(a + 1), b,
-                              static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1), b})
-        idx.push_back(i);
-    }
+  const std::vector<std::uint16_t> idx = GridIndices(kCells);
   gfx::Matrix proj{};
   proj._11 = proj._22 = 1.0f / 8;
   proj._33 = 1.0f / 100;
@@ -250,15 +256,7 @@ TEST_F(Lights, APointLitDrawKeepsSpecularVertexColourTextureAndFog) {
                       0xFF000000u | static_cast<std::uint32_t>(k * 15) << 16 | 0x8000u |
                           static_cast<std::uint32_t>(j * 15),
                       k < kCells / 2 ? 0.25f : 0.75f, 0.5f});
-  std::vector<std::uint16_t> idx;
-  for (int j = 0; j < kCells; ++j)
-    for (int k = 0; k < kCells; ++k) {
-      const auto a = static_cast<std::uint16_t>(j * (kCells + 1) + k);
-      const auto b = static_cast<std::uint16_t>(a + kCells + 1);
-      for (std::uint16_t i : {a, static_cast<std::uint16_t>(a + 1), b,
-                              static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1), b})
-        idx.push_back(i);
-    }
+  const std::vector<std::uint16_t> idx = GridIndices(kCells);
   gfx::Texture* tex = MakeTexture(2, 1, {0xFFFFFFFFu, 0xFF808080u});
   ASSERT_NE(tex, nullptr);
   gfx::Matrix proj{};

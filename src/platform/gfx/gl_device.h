@@ -488,6 +488,7 @@ class GLDevice final : public Device {
   void DestroyTargets();
   void ApplySwapInterval();
   void ReportMapping(const BlitRect& r, int dw, int dh);
+  void DrawBackBufferTo(const BlitRect& r);
   bool FullScreen() const { return !settings_.windowed; }
 
   // Shared by the public setters and state-block apply (recording handled by callers).
@@ -621,7 +622,9 @@ class GLDevice final : public Device {
 
   PresentSettings settings_;
   Format depthFormat_ = Format::Unknown;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  // The back buffer's colour is a texture, so a present can draw it as one quad.
+  GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  GLint colorFilter_ = 0;
   GLuint whiteTexture_ = 0;
   bool inScene_ = false;
   bool lost_ = false, notReset_ = false, forcedLost_ = false;

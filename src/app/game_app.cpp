@@ -42,7 +42,8 @@ static_assert(sizeof(ScreenColourVertex) == 20);
 }  // namespace
 
 GameApp::GameApp() {
-  // sceneObjects are constructed in place with the object.
+  // sceneObjects are used in place; their pages are faulted in beside the main thread.
+  os::PrefaultMemory(sceneObjects.storage(), SceneObjectPool::Bytes());
   caption = "Vendrasco: Quarvend";
   wantDepthBuffer = 1;
   stencilBitsWanted = 0;

@@ -17,6 +17,7 @@
 // resizing by the user. Nothing here is thread-safe; everything runs on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -342,6 +343,10 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // ---- Time --------------------------------------------------------------------------------
 
 // High-resolution monotonic counter.
+// Has the kernel fault in the pages of [start, start + bytes) on a thread of its own and
+// returns at once; the memory's contents stay as they are. Without kernel support, nothing.
+void PrefaultMemory(void* start, std::size_t bytes);
+
 bool CounterFrequency(std::int64_t* ticksPerSecond);
 std::int64_t CounterNow();
 // Monotonic milliseconds since an arbitrary start, wrapping at 2^32.

@@ -1,8 +1,10 @@
 // State blocks, reset and loss, object lifetime, and bad input.
+#include <string>
 #include <cstring>
 
 #include "fixture.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfxx/gfxx.h"
 
 namespace {
 
@@ -326,6 +328,63 @@ TEST_F(DeviceTest, ResetSwitchesToDesktopFullScreenAndBack) {
   ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
   EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_GT(ps.backBufferWidth, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+// A shader deleted and created again, as a device reset does, reuses its compiled program
+// and still draws as it did; a different shader is compiled.
+TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
+  const std::string sources[2] = {"vs.1.1\nmov oPos, v0\nmov oD0, c4\n",
+                                  "vs.1.1\nmov oPos, v0\nmov oD0, c4.zxyw\n"};
+  const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3), gfx::DeclEnd()};
+  gfxx::Buffer* code[2] = {nullptr, nullptr};
+  for (int k = 0; k < 2; ++k)
+    ASSERT_EQ(gfxx::AssembleVertexShader(sources[k].data(), sources[k].size(), 0, nullptr, &code[k], nullptr),
+              gfx::kOk);
+  auto create = [&](int k) {
+    std::uint32_t h = 0;
+    EXPECT_EQ(dev->CreateVertexShader(decl, static_cast<const std::uint32_t*>(code[k]->GetBufferPointer()), &h, 0),
+              gfx::kOk);
+    return h;
+  };
+  auto draw = [&](std::uint32_t shader) {
+    Begin();
+    Untextured();
+    const float red[4] = {1, 0, 0, 1};
+    EXPECT_EQ(dev->SetVertexShaderConstant(4, red, 1), gfx::kOk);
+    EXPECT_EQ(dev->SetVertexShader(shader), gfx::kOk);
+    const float quad[12] = {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f, 1, -1, 0.5f};
+    EXPECT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, quad, 12), gfx::kOk);
+    End();
+    dev->SetVertexShader(gfx::FvfXyz);
+    return At(Read(), 64, 64);
+  };
+  auto compiled = [&] { return dev->GetCounters().programsCompiled; };
+
+  const std::uint64_t before = compiled();
+  std::uint32_t a = create(0), b = create(1);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(a), 0xFF0000u);
+  EXPECT_EQ(draw(b), 0x00FF00u);
+  ASSERT_EQ(dev->DeleteVertexShader(a), gfx::kOk);
+  ASSERT_EQ(dev->DeleteVertexShader(b), gfx::kOk);
+  a = create(0);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(a), 0xFF0000u);
+  b = create(1);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(b), 0x00FF00u);
+  // One program serves one live shader: a second shader of the same text gets its own.
+  const std::uint32_t again = create(0);
+  EXPECT_EQ(compiled(), before + 3);
+  EXPECT_EQ(draw(again), 0xFF0000u);
+  for (std::uint32_t h : {a, b, again}) EXPECT_EQ(dev->DeleteVertexShader(h), gfx::kOk);
+  for (gfxx::Buffer* c : code) c->Release();
 }
 
 }  // namespace

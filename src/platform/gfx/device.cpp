@@ -193,6 +193,7 @@ std::uint32_t GLDevice::Release() {
       delete s;
       s = nullptr;
     }
+  DropSparePrograms();
   ReleaseStateRefs(&state_);
   DropSpares();
   auto live = static_cast<std::uint32_t>(children_.size());

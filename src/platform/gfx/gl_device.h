@@ -256,6 +256,7 @@ struct VertexShader {
   VertexLayout layout;
   bool fixedFunction = false;  // declaration only
   GLuint program = 0;
+  std::string programText;  // what program was compiled from
   bool writesFog = false;
   bool writesPointSize = false;
   std::vector<std::pair<std::uint32_t, std::array<float, 4>>> declConstants;
@@ -530,6 +531,9 @@ class GLDevice final : public Device {
   void ApplyProgram(const VertexShader* shader);
   // ARB program text to a program object; 0 with a debug line when the driver rejects it.
   GLuint CompileProgram(const std::string& text);
+  GLuint TakeSpareProgram(const std::string& text);  // 0: none kept
+  void KeepSpareProgram(std::string text, GLuint program);
+  void DropSparePrograms();
   // The program that draws pre-transformed vertices with their specular alpha as the fog
   // factor; null without vertex programs.
   const VertexShader* PreTransformedFogShader();
@@ -605,6 +609,9 @@ class GLDevice final : public Device {
   std::vector<GLVertexBuffer*> spareVertexBuffers_;
   std::vector<GLIndexBuffer*> spareIndexBuffers_;
   std::vector<StateBlock*> spareBlocks_;
+  // Programs of deleted vertex shaders by their text, newest last: a device reset deletes
+  // and re-creates the same shaders, and the driver's compile is what costs.
+  std::vector<std::pair<std::string, GLuint>> sparePrograms_;
   std::uint32_t spareBytes_ = 0;
 
   GLSystem* system_;

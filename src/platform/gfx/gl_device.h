@@ -603,6 +603,7 @@ class GLDevice final : public Device {
   DrawStateKey batchState_{};
   bool stateDirty_ = true;
   GLuint stream_ = 0;              // the arena all memory-sourced vertices are drawn from
+  std::uint32_t streamBytes_ = 0;  // its store's size
   std::uint32_t streamUsed_ = 0;   // bytes of the current store already written
   std::vector<std::uint8_t> staging_;
   bool baseVertex_ = false;

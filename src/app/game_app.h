@@ -18,6 +18,8 @@ struct ShadowVolumeBuffer;
 constexpr int FontCount = 3;
 constexpr int SpriteCount = 2000;     // also "no sprite"
 constexpr int CursorSpriteCount = 2;
+inline constexpr const char* CursorPictures[CursorSpriteCount] = {"interface\\cursor.tga",
+                                                                  "interface\\cursor2.tga"};
 constexpr int MeshPoolSize = 1000;    // also "not found"
 constexpr int SceneObjectCount = 10000;  // also "not found"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "gfxx_load/fake_device.h"
@@ -158,6 +159,47 @@ TEST(TextureFromFile, MakesAFullChainAndStretchesToTheSizeTheDeviceNeeds) {
 
   EXPECT_EQ(gfxx::CreateTextureFromFile(&device, "textures\\none.tga", &t), gfx::kNotFound);
   EXPECT_EQ(t, nullptr);
+}
+
+// A prefetched picture serves its next decode once; a file changed or created after the
+// prefetch, and any later decode, read the file as it is then.
+TEST(ImagePrefetch, ServesTheNextDecodeOfAnUnchangedFileOnce) {
+  std::filesystem::create_directories("prefetch");
+  const auto first = Gradient(5, 4), second = Gradient(4, 4);
+  std::vector<std::uint32_t> inverted = first;
+  for (std::uint32_t& p : inverted) p ^= 0x00FFFFFFu;
+  const auto firstFile = MakeTga({2, 32, false}, 5, 4, first);
+  const auto invertedFile = MakeTga({2, 32, false}, 5, 4, inverted);
+  ASSERT_TRUE(pictures::WriteFile("prefetch/kept.tga", firstFile));
+  ASSERT_TRUE(pictures::WriteFile("prefetch/changed.tga", firstFile));
+  ASSERT_TRUE(pictures::WriteFile("prefetch/last.tga", MakeTga({2, 32, false}, 4, 4, second)));
+  std::filesystem::remove("prefetch/late.tga");
+  gfxx::PrefetchImageFiles(
+      {"prefetch\\kept.tga", "prefetch\\changed.tga", "prefetch\\late.tga", "prefetch\\last.tga"});
+  gfxx::Image image;
+  // The last one waits for the prefetch to end.
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\last.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, second);
+
+  // Rewritten with its size and write time kept, it still looks unchanged: the prefetched
+  // picture shows, once.
+  const auto written = std::filesystem::last_write_time("prefetch/kept.tga");
+  ASSERT_TRUE(pictures::WriteFile("prefetch/kept.tga", invertedFile));
+  std::filesystem::last_write_time("prefetch/kept.tga", written);
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\kept.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, first);
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\kept.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, inverted);
+
+  // Same size, a later write time: read again.
+  ASSERT_TRUE(pictures::WriteFile("prefetch/changed.tga", invertedFile));
+  std::filesystem::last_write_time("prefetch/changed.tga", written + std::chrono::seconds(1));
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\changed.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, inverted);
+
+  ASSERT_TRUE(pictures::WriteFile("prefetch/late.tga", MakeTga({2, 32, false}, 4, 4, second)));
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\late.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, second);
 }
 
 }  // namespace

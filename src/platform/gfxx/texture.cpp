@@ -332,6 +332,13 @@ os::Result DecodeImage(const std::uint8_t* data, std::size_t size, Image* out) {
 
 os::Result DecodeImageFile(const char* file, Image* out) {
   if (out == nullptr) return os::kInvalidArg;
+  os::Result r = os::kFail;
+  if (file != nullptr && TakePrefetchedImage(file, out, &r)) return r;
+  return DecodeImageFileNow(file, out);
+}
+
+os::Result DecodeImageFileNow(const char* file, Image* out) {
+  if (out == nullptr) return os::kInvalidArg;
   std::vector<std::uint8_t> data;
   if (!jpeg::ReadWholeFile(file, &data)) return gfx::kNotFound;
   return DecodeImage(data.data(), data.size(), out);

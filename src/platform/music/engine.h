@@ -27,11 +27,18 @@ struct WaveData {
 // and spreads mono onto both sides.
 std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t rate);
 
+// A WAV segment's sound as loaded: the file's own samples, which each conversion decodes.
+struct WavSource {
+  WavLayout layout;
+  std::vector<std::uint8_t> bytes;  // layout.offset counts from their start
+  const std::uint8_t* Samples() const { return bytes.data() + layout.offset; }
+};
+
 // A WAV's conversion to one rate, made by a worker thread. A job let go of before a
 // worker took it is dropped; one let go of while it runs finishes and is discarded.
 class WaveJob {
  public:
-  WaveJob(std::shared_ptr<const PcmData> source, std::uint32_t rate);
+  WaveJob(std::shared_ptr<const WavSource> source, std::uint32_t rate);
   std::uint32_t rate() const { return rate_; }
   // The converted sound: waits for the worker converting it, or converts it here when
   // no worker has taken it yet.
@@ -44,13 +51,13 @@ class WaveJob {
   std::mutex mutex_;
   std::condition_variable done_;
   State state_ = State::Queued;
-  std::shared_ptr<const PcmData> source_;  // until the conversion starts
+  std::shared_ptr<const WavSource> source_;  // until the conversion starts
   const std::uint32_t rate_;
   std::shared_ptr<const WaveData> wave_;
 };
 
 // Queues a conversion for the worker threads and returns at once.
-std::shared_ptr<WaveJob> StartConversion(std::shared_ptr<const PcmData> source, std::uint32_t rate);
+std::shared_ptr<WaveJob> StartConversion(std::shared_ptr<const WavSource> source, std::uint32_t rate);
 
 // Tests: a function each conversion runs first, on the thread that makes it (null: none).
 using ConversionHook = void (*)();

@@ -5,8 +5,9 @@
 // 32-bit float, mono or stereo, any rate from 1 to 768 kHz) and from Standard MIDI
 // Files (also RIFF RMID), read leniently where players agree (a WAV cut short gives
 // its whole frames; MIDI running status survives meta and SysEx events, real-time
-// bytes are skipped), with a debug line saying what was mended; WAV at another rate
-// is resampled by libsoxr (linear phase, no added delay) on a worker thread from the
+// bytes are skipped), with a debug line saying what was mended (the loader checks a
+// whole WAV and keeps its samples as stored); a WAV is decoded, and at another rate
+// resampled by libsoxr (linear phase, no added delay), on a worker thread from the
 // download on, and the first play on the path waits for it when it has not finished,
 // so it still starts on its block; a WAV at the mix rate plays sample for sample;
 // unloading or releasing a segment never waits for its conversion; a performance

@@ -241,7 +241,7 @@ Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std
   if (seg->Kind() == SegmentKind::Wave) {
     inst->wave = std::move(wave);
     inst->lengthFrames =
-        inst->wave ? inst->wave->frames : ConvertedFrames(seg->wave().frames, seg->wave().rate, rate_);
+        inst->wave ? inst->wave->frames : ConvertedFrames(seg->wave().layout.frames, seg->wave().layout.rate, rate_);
   } else {
     inst->song = seg->song();
     inst->tempoOff = seg->tempoDisabled();

@@ -55,11 +55,10 @@ float LevelToGain(double level) {
   return float(std::pow(10.0, level / 2000.0));
 }
 
-SegmentImpl::SegmentImpl(PcmData wave)
-    : kind_(SegmentKind::Wave), wave_(std::make_shared<const PcmData>(std::move(wave))) {}
+SegmentImpl::SegmentImpl(std::shared_ptr<const WavSource> wave) : kind_(SegmentKind::Wave), wave_(std::move(wave)) {}
 
 SegmentImpl::SegmentImpl(std::shared_ptr<const MidiSong> song)
-    : kind_(SegmentKind::Midi), wave_(std::make_shared<const PcmData>()), song_(std::move(song)) {}
+    : kind_(SegmentKind::Midi), wave_(std::make_shared<const WavSource>()), song_(std::move(song)) {}
 
 Result SegmentImpl::SetRepeats(std::uint32_t repeats) {
   repeats_ = repeats;
@@ -110,7 +109,8 @@ Result SegmentImpl::Unload(AudioPath* path) {
 }
 
 double SegmentImpl::LengthSeconds() const {
-  if (kind_ == SegmentKind::Wave) return wave_->rate ? double(wave_->frames) / wave_->rate : 0.0;
+  const WavLayout& w = wave_->layout;
+  if (kind_ == SegmentKind::Wave) return w.rate ? double(w.frames) / w.rate : 0.0;
   return song_->LengthSeconds();
 }
 

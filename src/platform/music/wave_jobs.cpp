@@ -15,6 +15,9 @@ std::atomic<ConversionHook> conversionHook{nullptr};
 
 // Up to kWorkers threads, started as jobs come and kept until exit. The queue holds
 // jobs weakly: one whose segment let it go before it began is never converted.
+// One is enough: the game's seven sounds are ready about 12 ms after their downloads,
+// long before the first play, and more workers only made the main thread's own cold
+// start slower.
 constexpr std::size_t kWorkers = 1;
 
 class Converter {
@@ -85,11 +88,11 @@ Converter& TheConverter() {
 
 void SetConversionHook(ConversionHook hook) { conversionHook = hook; }
 
-WaveJob::WaveJob(std::shared_ptr<const PcmData> source, std::uint32_t rate)
+WaveJob::WaveJob(std::shared_ptr<const WavSource> source, std::uint32_t rate)
     : source_(std::move(source)), rate_(rate) {}
 
 void WaveJob::Run() {
-  std::shared_ptr<const PcmData> source;
+  std::shared_ptr<const WavSource> source;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (state_ != State::Queued) return;
@@ -97,7 +100,10 @@ void WaveJob::Run() {
     source = std::move(source_);
   }
   if (ConversionHook hook = conversionHook.load()) hook();
-  std::shared_ptr<const WaveData> wave = ConvertWave(*source, rate_);
+  PcmData pcm;
+  DecodeWav(source->layout, source->Samples(), &pcm);
+  source.reset();
+  std::shared_ptr<const WaveData> wave = ConvertWave(pcm, rate_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     wave_ = std::move(wave);
@@ -113,7 +119,7 @@ std::shared_ptr<const WaveData> WaveJob::Get() {
   return wave_;
 }
 
-std::shared_ptr<WaveJob> StartConversion(std::shared_ptr<const PcmData> source, std::uint32_t rate) {
+std::shared_ptr<WaveJob> StartConversion(std::shared_ptr<const WavSource> source, std::uint32_t rate) {
   auto job = std::make_shared<WaveJob>(std::move(source), rate);
   TheConverter().Submit(job);
   return job;

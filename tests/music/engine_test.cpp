@@ -506,6 +506,38 @@ TEST_F(Conversion, ProcessEndsCleanlyWhileAConversionRuns) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Samples behind another chunk, loaded from a file or from memory, and a file cut short
+// in a frame: each plays exactly the samples the reader decodes.
+TEST_F(Engine, WavPlaysItsOwnSamplesFromAFileOrFromMemory) {
+  Bytes listed = Marked(22050);
+  const Bytes list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+  listed.insert(listed.begin() + 36, list.begin(), list.end());
+  listed[4] = std::uint8_t(listed[4] + list.size());
+  const Bytes cut(listed.begin(), listed.end() - 301);
+  struct Case {
+    const char* name;
+    const Bytes& file;
+    bool fromFile;
+  };
+  for (const Case& c : {Case{"memory", listed, false}, Case{"file", listed, true}, Case{"cut, memory", cut, false},
+                        Case{"cut, file", cut, true}}) {
+    SCOPED_TRACE(c.name);
+    music::Segment* s = nullptr;
+    if (c.fromFile) {
+      ASSERT_TRUE(WriteFile("listed.wav", c.file));
+      loader->SetSearchDirectory(nullptr, false);
+      ASSERT_EQ(loader->LoadObjectFromFile("listed.wav", &s), music::kOk);
+      segments.push_back(s);
+      s->Download(path);
+    } else {
+      s = Load(c.file);
+    }
+    Play(s);
+    ExpectMixOf(Render(0.12), Converted(c.file, kRate));
+  }
+  std::filesystem::remove("listed.wav");
+}
+
 TEST_F(Engine, WithoutSoundFontMidiIsSilentButTimed) {
   Close();
   music::SetSoundFontOverride("");

@@ -39,6 +39,9 @@ bool SizeOk(std::uint32_t w, std::uint32_t h) {
 
 std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
 
+// Opaque pixel from blue, green, red bytes.
+std::uint32_t Bgr24(const std::uint8_t* p) { return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0]; }
+
 // ---- TGA: types 1, 2, 3 and their run-length forms 9, 10, 11 --------------------------
 
 os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
@@ -62,7 +65,7 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
         palette[i] = 0xFF000000u | (Expand5((v >> 10) & 31) << 16) |
                      (Expand5((v >> 5) & 31) << 8) | Expand5(v & 31);
       } else if (mapBytes == 3) {
-        palette[i] = 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+        palette[i] = Bgr24(p);
       } else if (mapBytes == 4) {
         palette[i] = Le32(p);
       } else {
@@ -96,7 +99,7 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
         return (a << 24) | (Expand5((v >> 10) & 31) << 16) | (Expand5((v >> 5) & 31) << 8) |
                Expand5(v & 31);
       }
-      case 3: return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+      case 3: return Bgr24(p);
       default: return Le32(p);
     }
   };
@@ -110,18 +113,38 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
   out->pixels.assign(total, 0);
   const bool topDown = (desc & 0x20) != 0;
   const bool rightToLeft = (desc & 0x10) != 0;
-  std::size_t n = 0;
-  auto put = [&](std::uint32_t value) {
-    const std::size_t sy = n / w, sx = n % w;
-    const std::size_t y = topDown ? sy : h - 1 - sy;
-    const std::size_t x = rightToLeft ? w - 1 - sx : sx;
-    out->pixels[y * w + x] = value;
-    ++n;
-  };
+  // Pixels come in file order: rows bottom-up unless top-down, each left to right unless
+  // right to left. Indices rather than pointers: they step one row or pixel past the ends.
+  std::uint32_t* const pixels = out->pixels.data();
+  const std::ptrdiff_t rowStep = topDown ? static_cast<std::ptrdiff_t>(w) : -static_cast<std::ptrdiff_t>(w);
+  const std::ptrdiff_t step = rightToLeft ? -1 : 1;
+  std::ptrdiff_t row = (topDown ? 0 : static_cast<std::ptrdiff_t>(h - 1) * w) + (rightToLeft ? w - 1 : 0);
   if ((type & 8) == 0) {
-    for (std::size_t i = 0; i < total; ++i) put(convert(d + pos + i * bytes));
+    auto rows = [&](auto pixel) {
+      const std::uint8_t* p = d + pos;
+      for (std::uint32_t sy = 0; sy < h; ++sy, row += rowStep) {
+        std::ptrdiff_t at = row;
+        for (std::uint32_t sx = 0; sx < w; ++sx, at += step, p += bytes) pixels[at] = pixel(p);
+      }
+    };
+    // The common true-colour depths without the per-pixel choice of form.
+    if (base == 2 && bytes == 4) rows(Le32);
+    else if (base == 2 && bytes == 3) rows(Bgr24);
+    else rows(convert);
     return os::kOk;
   }
+  std::ptrdiff_t at = row;
+  std::uint32_t left = w;  // pixels still to come in the current row
+  auto put = [&](std::uint32_t value) {
+    pixels[at] = value;
+    at += step;
+    if (--left == 0) {
+      row += rowStep;
+      at = row;
+      left = w;
+    }
+  };
+  std::size_t n = 0;
   while (n < total) {
     if (pos >= size) return os::kFail;
     const std::uint8_t head = d[pos++];
@@ -135,6 +158,7 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
       if ((size - pos) / bytes < count) return os::kFail;
       for (std::size_t i = 0; i < count; ++i, pos += bytes) put(convert(d + pos));
     }
+    n += count;
   }
   return os::kOk;
 }

@@ -286,33 +286,109 @@ os::Result DecodeJpeg(const std::uint8_t* d, std::size_t size, Image* out) {
   return os::kOk;
 }
 
-// Box-filtered (down) or nearest (up) resampling to w x h.
-std::vector<std::uint32_t> Resample(const Image& src, std::uint32_t w, std::uint32_t h) {
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    const std::uint32_t y0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(y) * src.height / h);
-    std::uint32_t y1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(y + 1) * src.height / h);
-    y1 = std::max(y1, y0 + 1);
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t x0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(x) * src.width / w);
-      std::uint32_t x1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(x + 1) * src.width / w);
-      x1 = std::max(x1, x0 + 1);
-      std::uint64_t sum[4] = {};
-      for (std::uint32_t sy = y0; sy < y1; ++sy)
-        for (std::uint32_t sx = x0; sx < x1; ++sx) {
-          const std::uint32_t p = src.pixels[static_cast<std::size_t>(sy) * src.width + sx];
-          for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 0xFF;
-        }
-      const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
-      std::uint32_t v = 0;
-      for (int c = 0; c < 4; ++c) v |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (c * 8);
-      out[static_cast<std::size_t>(y) * w + x] = v;
+// Source columns (or rows) [first, first + count) that output column i covers: the box
+// [i * from / to, (i + 1) * from / to), at least one wide.
+struct Span {
+  std::uint32_t first, count;
+};
+
+std::vector<Span> Spans(std::uint32_t from, std::uint32_t to) {
+  std::vector<Span> spans(to);
+  for (std::uint32_t i = 0; i < to; ++i) {
+    const auto a = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * from / to);
+    const auto b = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i + 1) * from / to);
+    spans[i] = {a, std::max(b, a + 1) - a};
+  }
+  return spans;
+}
+
+// Blocks up to this many pixels take 32-bit channel sums and a division by multiplication:
+// for s < 256 n, s / n == s * ceil(2^55 / n) >> 55 (the error s * (n - 1) / 2^55 stays
+// below 1 while 256 n^2 <= 2^55), and the product stays below 2^64. Larger blocks, only
+// from shrinking huge pictures, take 64-bit sums and divisions.
+constexpr std::uint64_t kMaxFastBlock = 1u << 23;
+constexpr int kReciprocalShift = 55;
+
+std::uint64_t Reciprocal(std::uint64_t n) { return ((std::uint64_t{1} << kReciprocalShift) + n - 1) / n; }
+
+// Rounded mean of each channel over a block of n pixels.
+std::uint32_t BlockMean(const Image& src, const Span& rows, const Span& cols, std::uint64_t reciprocal) {
+  const std::uint64_t n = static_cast<std::uint64_t>(rows.count) * cols.count;
+  if (n == 1) return src.pixels[static_cast<std::size_t>(rows.first) * src.width + cols.first];
+  if (n > kMaxFastBlock) {
+    std::uint64_t sum[4] = {};
+    for (std::uint32_t sy = rows.first; sy < rows.first + rows.count; ++sy)
+      for (std::uint32_t sx = cols.first; sx < cols.first + cols.count; ++sx) {
+        const std::uint32_t p = src.pixels[static_cast<std::size_t>(sy) * src.width + sx];
+        for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 0xFF;
+      }
+    std::uint32_t v = 0;
+    for (int c = 0; c < 4; ++c) v |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (c * 8);
+    return v;
+  }
+  std::uint32_t b = 0, g = 0, r = 0, a = 0;
+  for (std::uint32_t sy = rows.first; sy < rows.first + rows.count; ++sy) {
+    const std::uint32_t* row = &src.pixels[static_cast<std::size_t>(sy) * src.width + cols.first];
+    for (std::uint32_t sx = 0; sx < cols.count; ++sx) {
+      const std::uint32_t p = row[sx];
+      b += p & 0xFF;
+      g += (p >> 8) & 0xFF;
+      r += (p >> 16) & 0xFF;
+      a += p >> 24;
     }
   }
-  return out;
+  const std::uint32_t half = static_cast<std::uint32_t>(n / 2);
+  auto mean = [&](std::uint32_t sum) {
+    return static_cast<std::uint32_t>(((sum + half) * reciprocal) >> kReciprocalShift);
+  };
+  return mean(b) | (mean(g) << 8) | (mean(r) << 16) | (mean(a) << 24);
+}
+
+// out[x] = the rounded mean of the 2 x 2 block at column 2x of rows `top` and `bottom`:
+// (sum + 2) / 4 per channel, two channels at a time in 16-bit lanes.
+void HalveRow(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* out, std::uint32_t count) {
+  constexpr std::uint32_t kLanes = 0x00FF00FFu, kRound = 0x00020002u;
+  for (std::uint32_t x = 0; x < count; ++x) {
+    const std::uint32_t p = top[2 * x], q = top[2 * x + 1], s = bottom[2 * x], t = bottom[2 * x + 1];
+    const std::uint32_t even = (p & kLanes) + (q & kLanes) + (s & kLanes) + (t & kLanes) + kRound;
+    const std::uint32_t odd =
+        ((p >> 8) & kLanes) + ((q >> 8) & kLanes) + ((s >> 8) & kLanes) + ((t >> 8) & kLanes) + kRound;
+    out[x] = ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+  }
 }
 
 }  // namespace
+
+void ResampleImage(const Image& src, std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>* out) {
+  out->resize(static_cast<std::size_t>(w) * h);
+  if (w == 0 || h == 0 || src.width == 0 || src.height == 0) return;
+  const std::vector<Span> cols = Spans(src.width, w), rows = Spans(src.height, h);
+  std::uint32_t minCols = cols[0].count, maxCols = cols[0].count;
+  for (const Span& c : cols) {
+    minCols = std::min(minCols, c.count);
+    maxCols = std::max(maxCols, c.count);
+  }
+  // Leading output columns whose box is exactly columns 2x and 2x + 1.
+  std::uint32_t pairs = 0;
+  while (pairs < w && cols[pairs].first == 2 * pairs && cols[pairs].count == 2) ++pairs;
+  std::vector<std::uint64_t> reciprocals(maxCols - minCols + 1);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const Span& r = rows[y];
+    std::uint32_t* dst = out->data() + static_cast<std::size_t>(y) * w;
+    std::uint32_t x = 0;
+    if (r.count == 2 && pairs > 0) {
+      const std::uint32_t* top = &src.pixels[static_cast<std::size_t>(r.first) * src.width];
+      HalveRow(top, top + src.width, dst, pairs);
+      x = pairs;
+    }
+    if (x == w) continue;
+    for (std::uint32_t c = minCols; c <= maxCols; ++c) {
+      const std::uint64_t n = static_cast<std::uint64_t>(r.count) * c;
+      reciprocals[c - minCols] = n > 1 && n <= kMaxFastBlock ? Reciprocal(n) : 0;
+    }
+    for (; x < w; ++x) dst[x] = BlockMean(src, r, cols[x], reciprocals[cols[x].count - minCols]);
+  }
+}
 
 os::Result CheckTextureRequirements(gfx::Device* device, std::uint32_t* width,
                                     std::uint32_t* height, std::uint32_t* levels,
@@ -378,15 +454,17 @@ os::Result CreateTextureFromFile(gfx::Device* device, const char* file, gfx::Tex
     return os::kFail;
   Image level = image;
   if (w != image.width || h != image.height) {
-    level.pixels = Resample(image, w, h);
+    ResampleImage(image, w, h, &level.pixels);
     level.width = w;
     level.height = h;
   }
+  std::vector<std::uint32_t> next;
   const std::uint32_t count = texture->GetLevelCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i > 0) {
       const std::uint32_t nw = std::max(1u, level.width / 2), nh = std::max(1u, level.height / 2);
-      level.pixels = Resample(level, nw, nh);
+      ResampleImage(level, nw, nh, &next);
+      level.pixels.swap(next);
       level.width = nw;
       level.height = nh;
     }

@@ -1,11 +1,14 @@
-// Resampling against a plain box filter kept here: every pixel the same.
+// Resampling and the mipmap chain against a plain box filter kept here: every pixel the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gfxx_load/fake_device.h"
+#include "gfxx_load/picture_files.h"
 #include "platform/gfxx/gfxx.h"
 
 namespace {
@@ -104,6 +107,48 @@ TEST(ResampleImage, HugeBoxesKeepTheirWholeSums) {
   const gfxx::Image mixed = Noise(gfxx::kMaxImageSide, 600, 7);
   gfxx::ResampleImage(mixed, 2, 1, &got);
   EXPECT_EQ(FirstDifference(got, PlainResample(mixed, 2, 1), 2), "");
+}
+
+// Every texture level is the box-filtered level before it, from the picture or from its
+// stretch to the size the device needs, whatever the row pitch.
+TEST(TextureFromFile, EveryLevelIsTheLevelBeforeHalved) {
+  std::filesystem::create_directories("textures");
+  const struct {
+    std::uint32_t w, h, caps, padding;
+  } cases[] = {
+      {37, 12, gfx::TextureCapsMipMap, 8},
+      {37, 12, gfx::TextureCapsMipMap, 0},
+      {37, 12, gfx::TextureCapsMipMap | gfx::TextureCapsPow2, 8},
+      {64, 16, gfx::TextureCapsMipMap, 0},
+      {5, 40, gfx::TextureCapsMipMap | gfx::TextureCapsPow2 | gfx::TextureCapsSquareOnly, 4},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(c.w) + "x" + std::to_string(c.h) + " caps " +
+                              std::to_string(c.caps) + " padding " + std::to_string(c.padding);
+    const gfxx::Image picture = Noise(c.w, c.h, c.caps + c.padding);
+    ASSERT_TRUE(pictures::WriteFile("textures/noise.tga", pictures::MakeTga({2, 32, true}, c.w, c.h, picture.pixels)));
+    fake::Device device;
+    device.caps.textureCaps = c.caps;
+    device.rowPadding = c.padding;
+    gfx::Texture* t = nullptr;
+    ASSERT_EQ(gfxx::CreateTextureFromFile(&device, "textures\\noise.tga", &t), os::kOk) << label;
+    const auto* tex = static_cast<fake::Texture*>(t);
+    gfxx::Image want = picture;
+    for (std::size_t i = 0; i < tex->levels.size(); ++i) {
+      const fake::Texture::Level& level = tex->levels[i];
+      if (level.width != want.width || level.height != want.height) {
+        want.pixels = PlainResample(want, level.width, level.height);
+        want.width = level.width;
+        want.height = level.height;
+      }
+      std::vector<std::uint32_t> got;
+      for (std::uint32_t y = 0; y < level.height; ++y)
+        for (std::uint32_t x = 0; x < level.width; ++x) got.push_back(tex->Texel32(x, y, static_cast<std::uint32_t>(i)));
+      EXPECT_EQ(FirstDifference(got, want.pixels, want.width), "") << label << ", level " << i;
+    }
+    EXPECT_EQ(tex->levels.back().width * tex->levels.back().height, 1u) << label;
+    t->Release();
+  }
 }
 
 }  // namespace

@@ -452,19 +452,23 @@ os::Result CreateTextureFromFile(gfx::Device* device, const char* file, gfx::Tex
   if (device->CreateTexture(w, h, levels, 0, format, gfx::Pool::Managed, &texture) < 0 ||
       texture == nullptr)
     return os::kFail;
-  Image level = image;
+  // Each level is made from the one before it; two buffers take turns.
+  std::vector<std::uint32_t> spare;
+  Image level;
   if (w != image.width || h != image.height) {
     ResampleImage(image, w, h, &level.pixels);
     level.width = w;
     level.height = h;
+    spare = std::move(image.pixels);
+  } else {
+    level = std::move(image);
   }
-  std::vector<std::uint32_t> next;
   const std::uint32_t count = texture->GetLevelCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i > 0) {
       const std::uint32_t nw = std::max(1u, level.width / 2), nh = std::max(1u, level.height / 2);
-      ResampleImage(level, nw, nh, &next);
-      level.pixels.swap(next);
+      ResampleImage(level, nw, nh, &spare);
+      std::swap(level.pixels, spare);
       level.width = nw;
       level.height = nh;
     }
@@ -473,9 +477,15 @@ os::Result CreateTextureFromFile(gfx::Device* device, const char* file, gfx::Tex
       texture->Release();
       return os::kFail;
     }
-    for (std::uint32_t y = 0; y < level.height; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
-                  &level.pixels[static_cast<std::size_t>(y) * level.width], level.width * 4u);
+    const std::size_t rowBytes = level.width * std::size_t{4};
+    auto* bits = static_cast<std::uint8_t*>(locked.bits);
+    if (static_cast<std::size_t>(locked.pitch) == rowBytes) {
+      std::memcpy(bits, level.pixels.data(), rowBytes * level.height);
+    } else {
+      for (std::uint32_t y = 0; y < level.height; ++y)
+        std::memcpy(bits + static_cast<std::size_t>(y) * locked.pitch,
+                    &level.pixels[static_cast<std::size_t>(y) * level.width], rowBytes);
+    }
     texture->UnlockRect(i);
   }
   *out = texture;

@@ -345,15 +345,19 @@ std::uint32_t BlockMean(const Image& src, const Span& rows, const Span& cols, st
 }
 
 // out[x] = the rounded mean of the 2 x 2 block at column 2x of rows `top` and `bottom`:
-// (sum + 2) / 4 per channel, two channels at a time in 16-bit lanes.
+// (sum + 2) / 4 per channel. Two pixels side by side are read as one 64-bit word and their
+// channels summed two at a time in 16-bit lanes.
 void HalveRow(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* out, std::uint32_t count) {
-  constexpr std::uint32_t kLanes = 0x00FF00FFu, kRound = 0x00020002u;
+  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  constexpr std::uint32_t kRound = 0x00020002u;
   for (std::uint32_t x = 0; x < count; ++x) {
-    const std::uint32_t p = top[2 * x], q = top[2 * x + 1], s = bottom[2 * x], t = bottom[2 * x + 1];
-    const std::uint32_t even = (p & kLanes) + (q & kLanes) + (s & kLanes) + (t & kLanes) + kRound;
-    const std::uint32_t odd =
-        ((p >> 8) & kLanes) + ((q >> 8) & kLanes) + ((s >> 8) & kLanes) + ((t >> 8) & kLanes) + kRound;
-    out[x] = ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+    std::uint64_t a, b;
+    std::memcpy(&a, top + 2 * x, 8);
+    std::memcpy(&b, bottom + 2 * x, 8);
+    const std::uint64_t even = (a & kLanes) + (b & kLanes), odd = ((a >> 8) & kLanes) + ((b >> 8) & kLanes);
+    const std::uint32_t e = static_cast<std::uint32_t>(even) + static_cast<std::uint32_t>(even >> 32) + kRound;
+    const std::uint32_t o = static_cast<std::uint32_t>(odd) + static_cast<std::uint32_t>(odd >> 32) + kRound;
+    out[x] = ((e >> 2) & 0x00FF00FFu) | (((o >> 2) & 0x00FF00FFu) << 8);
   }
 }
 

@@ -98,6 +98,12 @@ TEST(ResampleImage, MatchesThePlainBoxFilter) {
   }
 }
 
+TEST(ResampleImage, EmptyPictureGivesTransparentBlack) {
+  std::vector<std::uint32_t> got(9, 0xDEADBEEFu);
+  gfxx::ResampleImage(gfxx::Image{}, 2, 3, &got);
+  EXPECT_EQ(got, std::vector<std::uint32_t>(6, 0));
+}
+
 // Boxes of more than 2^24 white pixels: channel sums past 32 bits.
 TEST(ResampleImage, HugeBoxesKeepTheirWholeSums) {
   const gfxx::Image white = Filled(gfxx::kMaxImageSide, 1100, 0xFFFFFFFFu);

@@ -364,8 +364,12 @@ void HalveRow(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32
 }  // namespace
 
 void ResampleImage(const Image& src, std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>* out) {
+  if (src.width == 0 || src.height == 0) {
+    out->assign(static_cast<std::size_t>(w) * h, 0);
+    return;
+  }
   out->resize(static_cast<std::size_t>(w) * h);
-  if (w == 0 || h == 0 || src.width == 0 || src.height == 0) return;
+  if (w == 0 || h == 0) return;
   const std::vector<Span> cols = Spans(src.width, w), rows = Spans(src.height, h);
   std::uint32_t minCols = cols[0].count, maxCols = cols[0].count;
   for (const Span& c : cols) {

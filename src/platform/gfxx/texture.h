@@ -35,7 +35,7 @@ os::Result DecodeImageFile(const char* file, Image* out);
 // Resamples src to w x h into *out (not src's own pixels). Output pixel (x, y) is the
 // rounded mean of each channel over the source box [x * sw / w, (x + 1) * sw / w) by
 // [y * sh / h, (y + 1) * sh / h) (integer division), each side at least one pixel wide:
-// a box filter going down, nearest going up.
+// a box filter going down, nearest going up. An empty src gives transparent black.
 void ResampleImage(const Image& src, std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>* out);
 
 // A managed A8R8G8B8 texture with a full mipmap chain from a picture file (program name,

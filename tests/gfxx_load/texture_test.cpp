@@ -45,7 +45,9 @@ TEST(TextureRequirements, AdjustsToWhatTheDeviceAccepts) {
 
 TEST(ImageDecode, TgaFormsAllGiveTheSamePicture) {
   const std::uint32_t w = 5, h = 3;
-  const auto picture = Gradient(w, h, 0x80);
+  auto picture = Gradient(w, h, 0x80);
+  // One colour from the end of the first row to the start of the last: runs over rows.
+  for (std::size_t i : {3, 4, 5, 6, 7, 8, 9, 10, 11}) picture[i] = 0x80123456u;
   const struct {
     const char* label;
     Tga tga;
@@ -58,6 +60,9 @@ TEST(ImageDecode, TgaFormsAllGiveTheSamePicture) {
       {"32 run-length", {2, 32, true, 0, 0, true}, 0xFFFFFFFF, true},
       {"24 run-length with id and colour map", {2, 24, false, 7, 4, true}, 0x00FFFFFF, false},
       {"16 top-down", {2, 16, true}, 0x00F8F8F8, false},
+      {"32 right-to-left", {2, 32, false, 0, 0, false, true}, 0xFFFFFFFF, true},
+      {"32 run-length top-down, packets over rows", {2, 32, true, 0, 0, true, false, true}, 0xFFFFFFFF, true},
+      {"24 run-length right-to-left, packets over rows", {2, 24, false, 0, 0, true, true, true}, 0x00FFFFFF, false},
   };
   for (const auto& c : cases) {
     const auto file = MakeTga(c.tga, w, h, picture);

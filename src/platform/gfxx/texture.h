@@ -42,6 +42,12 @@ void PrefetchImageFiles(const std::vector<std::string>& files);
 // The prefetched picture and its decode result, once; false when the file was not prefetched.
 bool TakePrefetchedImage(const char* file, Image* out, os::Result* result);
 
+// Resamples src to w x h into *out (not src's own pixels). Output pixel (x, y) is the
+// rounded mean of each channel over the source box [x * sw / w, (x + 1) * sw / w) by
+// [y * sh / h, (y + 1) * sh / h) (integer division), each side at least one pixel wide:
+// a box filter going down, nearest going up. An empty src gives transparent black.
+void ResampleImage(const Image& src, std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>* out);
+
 // A managed A8R8G8B8 texture with a full mipmap chain from a picture file (program name,
 // backslashes allowed). The picture always spans texture coordinates 0..1: resampled when
 // the device needs another size. gfx::kNotFound when the file is missing, kFail when it

@@ -29,6 +29,7 @@ struct DriverInfo {
   bool fogDistance = false;
   bool provokingVertex = false;
   bool mirrorClamp = false;
+  bool textureStorage = false;  // glTexStorage2D
   GLint maxTextureSize = 2048;
   GLint maxTextureUnits = 8;
   GLint maxLights = 8;
@@ -101,6 +102,10 @@ class GLTexture final : public Texture, public Child {
 
   GLuint name() const { return name_; }
   const char* kind() const override { return "texture"; }
+  // Levels never written since creation reach GL only before the texture is first drawn
+  // with: their zeros are not uploaded twice. Leaves the texture bound on the active unit.
+  bool HasUnsentLevels() const { return unsentLevels_ != 0; }
+  void SendUnsentLevels();
 
   // Sampler state last given to this texture object (-1 = unknown).
   struct Sampler {
@@ -115,8 +120,11 @@ class GLTexture final : public Texture, public Child {
     bool locked = false;
     os::Rect lockRect;
     bool readOnly = false;
+    bool sent = false;  // GL holds this level's pixels
   };
+  void SendLevel(std::uint32_t level, const os::Rect& r);
   std::uint32_t refs_ = 1;
+  std::uint32_t unsentLevels_ = 0;
   std::uint32_t usage_;
   Format format_;
   TexelFormat tf_;

@@ -46,8 +46,9 @@ static_assert(sizeof(ScreenColourVertex) == 20);
 }  // namespace
 
 GameApp::GameApp() {
-  // sceneObjects are used in place; their pages are faulted in beside the main thread.
-  os::PrefaultMemory(sceneObjects.storage(), SceneObjectPool::Bytes());
+  // sceneObjects are used in place. Their pages are mapped for reading beside the main
+  // thread; records never written stay on the kernel's zero page.
+  os::PrefaultForReading(sceneObjects.storage(), SceneObjectPool::Bytes());
   // The pictures of the first frames decode while the window opens.
   gfxx::PrefetchImageFiles({FontFiles[FontLarge], FontFiles[FontMedium], FontFiles[FontSmall],
                             LogoBlockTexture, CursorPictures[0], CursorPictures[1]});
@@ -107,7 +108,9 @@ os::Result GameApp::CheckFonts() {
 
 os::Result GameApp::OnStartup() {
   os::SeedRandom(os::MillisecondsNow());
-  for (SceneObject& object : sceneObjects) object.inUse = 0;
+  // Only records in use are written: a free one's page may never need memory of its own.
+  for (SceneObject& object : sceneObjects)
+    if (object.inUse != 0) object.inUse = 0;
   shadowVolume = new ShadowVolumeBuffer();
   return 0;
 }

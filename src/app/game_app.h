@@ -25,7 +25,8 @@ constexpr int SceneObjectCount = 10000;  // also "not found"
 
 // The scene objects, used in place. A record's zero bytes are its starting values and the
 // one GameApp lives in zeroed static storage, so the pool is left as that storage instead
-// of being constructed record by record, which wrote all 11.8 MB of it at start-up.
+// of being constructed record by record, which wrote all 11.8 MB of it at start-up. Free
+// records are only read, so most of the pool stays on the kernel's shared zero page.
 class SceneObjectPool {
  public:
   SceneObject& operator[](std::size_t i) { return data()[i]; }

@@ -1,4 +1,4 @@
-// Prefaulting memory on a helper thread: the pages become resident, their contents stay.
+// Prefaulting memory for reading on a helper thread: the pages are mapped, their contents stay.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ std::size_t ResidentPages(void* start, std::size_t bytes) {
   return n;
 }
 
-TEST(PrefaultMemory, PagesBecomeResidentAndKeepTheirContents) {
+TEST(PrefaultForReading, PagesAreMappedAndKeepTheirContents) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t pages = 2048, bytes = pages * page;
   void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -32,7 +32,7 @@ TEST(PrefaultMemory, PagesBecomeResidentAndKeepTheirContents) {
   ASSERT_LT(ResidentPages(p, bytes), pages / 2);
 
   // Handed an unaligned range, it takes the whole pages inside it.
-  os::PrefaultMemory(p + 1, bytes - 1);
+  os::PrefaultForReading(p + 1, bytes - 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ResidentPages(p + page, bytes - page) < pages - 1 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

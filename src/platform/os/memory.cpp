@@ -8,14 +8,14 @@
 
 namespace os {
 
-void PrefaultMemory(void* start, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
+void PrefaultForReading(void* start, std::size_t bytes) {
+#ifdef MADV_POPULATE_READ
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
   const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
   if (to <= from) return;
   // A kernel operation, not a store: it races with nothing the program does meanwhile.
-  std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); })
+  std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ); })
       .detach();
 #else
   (void)start;

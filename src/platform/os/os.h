@@ -343,9 +343,11 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // ---- Time --------------------------------------------------------------------------------
 
 // High-resolution monotonic counter.
-// Has the kernel fault in the pages of [start, start + bytes) on a thread of its own and
-// returns at once; the memory's contents stay as they are. Without kernel support, nothing.
-void PrefaultMemory(void* start, std::size_t bytes);
+// Has the kernel map the pages of [start, start + bytes) for reading, on a thread of its own,
+// and returns at once; the contents stay as they are. Pages never written map the kernel's
+// one shared zero page, so a first read of them later costs no fault. Without kernel
+// support, nothing.
+void PrefaultForReading(void* start, std::size_t bytes);
 
 bool CounterFrequency(std::int64_t* ticksPerSecond);
 std::int64_t CounterNow();

@@ -1,6 +1,7 @@
 // The text .x reader, the .x document loader, the TGA decoding and the JPEG read against
 // assimp's .x importer and stb_image, on the same generated data, in memory and from
-// files. After the runs, each pair is printed as a ratio of our time to theirs.
+// files. After the runs, each pair is printed as a ratio of our time to theirs (with the
+// font's mipmap chain of texture_bench.cpp against its yardstick).
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -362,6 +363,7 @@ int main(int argc, char** argv) {
     theirs.replace(0, 3, "Stb");
     pairs.emplace_back(ours, theirs);
   }
+  pairs.emplace_back("FontMipChain", "FontMipChainPlain");
   RatioReporter reporter(std::move(pairs));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -118,6 +118,7 @@ BENCHMARK(ThreeTunes);
 BENCHMARK(OneTuneSevenWaves);
 BENCHMARK(AllTenSlots);
 
+// Load, download and the first play, which has the converted sound in hand.
 void ConvertOneSecond(benchmark::State& state) {
   const Bytes file = SineWav(22050, 2, 1.0, 440.0, 0.5);
   ManualMix mix(kRate);
@@ -125,6 +126,8 @@ void ConvertOneSecond(benchmark::State& state) {
     music::Segment* s = nullptr;
     mix.loader->LoadObjectFromMemory(file.data(), file.size(), &s);
     s->Download(mix.path);
+    mix.perf->PlaySegmentEx(s, music::PlaySecondary, 0, mix.path);
+    mix.perf->Stop(nullptr, 0, 0);
     s->Release();
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/os/os.h"
 #include "scene/blend_lights.h"
 #include "scene/camera.h"
+#include "scene/logo_screen.h"
 #include "scene/planar_shadows.h"
 #include "scene/shader_effects.h"
 #include "scene/shadow_volume.h"
@@ -30,6 +31,9 @@ std::uint32_t ClearColour = 0;
 
 namespace {
 
+constexpr const char* FontFiles[FontCount] = {"interface\\Font1E.tga", "interface\\Font1F.tga",
+                                             "interface\\Font1G.tga"};
+
 constexpr std::uint32_t ScreenQuadColour = 0x7F000000u;
 constexpr std::uint32_t ScreenQuadBytes = 80;  // four ScreenColourVertex
 
@@ -42,7 +46,12 @@ static_assert(sizeof(ScreenColourVertex) == 20);
 }  // namespace
 
 GameApp::GameApp() {
-  // sceneObjects are constructed in place with the object.
+  // sceneObjects are used in place. Their pages are mapped for reading beside the main
+  // thread; records never written stay on the kernel's zero page.
+  os::PrefaultForReading(sceneObjects.storage(), SceneObjectPool::Bytes());
+  // The pictures of the first frames decode while the window opens.
+  gfxx::PrefetchImageFiles({FontFiles[FontLarge], FontFiles[FontMedium], FontFiles[FontSmall],
+                            LogoBlockTexture, CursorPictures[0], CursorPictures[1]});
   caption = "Vendrasco: Quarvend";
   wantDepthBuffer = 1;
   stencilBitsWanted = 0;
@@ -99,7 +108,9 @@ os::Result GameApp::CheckFonts() {
 
 os::Result GameApp::OnStartup() {
   os::SeedRandom(os::MillisecondsNow());
-  for (SceneObject& object : sceneObjects) object.inUse = 0;
+  // Only records in use are written: a free one's page may never need memory of its own.
+  for (SceneObject& object : sceneObjects)
+    if (object.inUse != 0) object.inUse = 0;
   shadowVolume = new ShadowVolumeBuffer();
   return 0;
 }
@@ -165,9 +176,8 @@ os::Result GameApp::OnDraw() {
 }
 
 os::Result GameApp::OnDeviceCreated() {
-  fonts[FontLarge]->Load(device, &caps, "interface\\Font1E.tga", FontLarge);
-  fonts[FontMedium]->Load(device, &caps, "interface\\Font1F.tga", FontMedium);
-  fonts[FontSmall]->Load(device, &caps, "interface\\Font1G.tga", FontSmall);
+  for (std::int32_t type : {FontLarge, FontMedium, FontSmall})
+    fonts[type]->Load(device, &caps, FontFiles[type], type);
   if (os::Failed(device->CreateVertexBuffer(ScreenQuadBytes, gfx::UsageWriteOnly,
                                             gfx::FvfXyzRhw | gfx::FvfDiffuse,
                                             gfx::Pool::Managed, &screenQuad))) {

@@ -3,7 +3,9 @@
 // the whole run. Application is its one instance.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "app/app_framework.h"
 #include "scene/scene_object.h"
@@ -16,8 +18,31 @@ struct ShadowVolumeBuffer;
 constexpr int FontCount = 3;
 constexpr int SpriteCount = 2000;     // also "no sprite"
 constexpr int CursorSpriteCount = 2;
+inline constexpr const char* CursorPictures[CursorSpriteCount] = {"interface\\cursor.tga",
+                                                                  "interface\\cursor2.tga"};
 constexpr int MeshPoolSize = 1000;    // also "not found"
 constexpr int SceneObjectCount = 10000;  // also "not found"
+
+// The scene objects, used in place. A record's zero bytes are its starting values and the
+// one GameApp lives in zeroed static storage, so the pool is left as that storage instead
+// of being constructed record by record, which wrote all 11.8 MB of it at start-up. Free
+// records are only read, so most of the pool stays on the kernel's shared zero page.
+class SceneObjectPool {
+ public:
+  SceneObject& operator[](std::size_t i) { return data()[i]; }
+  const SceneObject& operator[](std::size_t i) const { return data()[i]; }
+  SceneObject* begin() { return data(); }
+  SceneObject* end() { return data() + SceneObjectCount; }
+  const SceneObject* begin() const { return data(); }
+  const SceneObject* end() const { return data() + SceneObjectCount; }
+  void* storage() { return bytes_; }
+  static constexpr std::size_t Bytes() { return sizeof bytes_; }
+
+ private:
+  SceneObject* data() { return std::launder(reinterpret_cast<SceneObject*>(bytes_)); }
+  const SceneObject* data() const { return std::launder(reinterpret_cast<const SceneObject*>(bytes_)); }
+  alignas(SceneObject) unsigned char bytes_[sizeof(SceneObject) * SceneObjectCount];
+};
 
 class GameApp : public AppFramework {
  public:
@@ -92,7 +117,7 @@ class GameApp : public AppFramework {
   gfx::Matrix projectionMatrix;
   MeshObject* meshPool[MeshPoolSize];
   std::int32_t meshPoolCount;
-  SceneObject sceneObjects[SceneObjectCount];
+  SceneObjectPool sceneObjects;
   std::uint8_t hasSecondTextureStage;
   std::uint8_t hasStencil;
   gfx::Format depthFormat;

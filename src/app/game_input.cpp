@@ -74,9 +74,9 @@ void GameApp::SelectCursor(std::int32_t index) {
 }
 
 os::Result GameApp::CreateCursorSprites() {
-  cursorSprites[0]->InitFromImage(device, &caps, "interface\\cursor.tga", 0, CursorRect, 32, 32,
+  cursorSprites[0]->InitFromImage(device, &caps, CursorPictures[0], 0, CursorRect, 32, 32,
                                   0, 1);
-  return cursorSprites[1]->InitFromImage(device, &caps, "interface\\cursor2.tga", 0, CursorRect,
+  return cursorSprites[1]->InitFromImage(device, &caps, CursorPictures[1], 0, CursorRect,
                                          32, 32, 0, 0);
 }
 

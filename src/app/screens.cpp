@@ -79,7 +79,7 @@ void GoToScreen(std::int32_t id) {
 
   Application.ReleaseAllSprites();
   for (SceneObject& object : Application.sceneObjects) {
-    object.inUse = 0;
+    if (object.inUse != 0) object.inUse = 0;  // free records stay unwritten
     ReleaseSceneBuffers(object);
   }
   Application.SetViewportMode(0);

@@ -1,5 +1,6 @@
 #include "app/text_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,9 @@ namespace {
 
 char TextBuffer[TextBufferSize];
 std::int32_t PoolCursor = 0;
+// How far TextBuffer and TextPool were written since they were last cleared.
+std::size_t BufferTouched = 0;
+std::size_t PoolTouched = 0;
 char CurrentLanguageFile[260];
 char TextResult[TextResultSize];
 char TextResult2[TextResultSize];
@@ -59,6 +63,7 @@ std::uint32_t ReadIntoTextBuffer(const char* fileName, bool* opened) {
   std::uint32_t got = wanted > 0 ? os::ReadBytes(file, TextBuffer, wanted) : 0;
   os::Close(file);
   TextBuffer[got] = 0;
+  BufferTouched = std::max<std::size_t>(BufferTouched, std::size_t{got} + 1);
   return got;
 }
 
@@ -67,8 +72,11 @@ std::uint32_t ReadIntoTextBuffer(const char* fileName, bool* opened) {
 const char* CurrentTextFileName() { return CurrentLanguageFile; }
 
 void ClearTextResources() {
-  std::memset(TextBuffer, 0, sizeof TextBuffer);
-  std::memset(TextPool, 0, sizeof TextPool);
+  // Bytes past what was ever written are still the zeros of static storage.
+  std::memset(TextBuffer, 0, BufferTouched);
+  std::memset(TextPool, 0, PoolTouched);
+  BufferTouched = 0;
+  PoolTouched = 0;
   PoolCursor = 0;
   TextCount = 0;
 }
@@ -166,6 +174,7 @@ void ParseTextResource(const char* fileName) {
         break;
       }
       TextPool[PoolCursor++] = t[p++];
+      PoolTouched = std::max<std::size_t>(PoolTouched, static_cast<std::size_t>(PoolCursor));
       if (PoolCursor - start >= 2 && TextPool[PoolCursor - 2] == '\\') {
         char c = TextPool[PoolCursor - 1];
         char replaced = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : 0;
@@ -176,6 +185,7 @@ void ParseTextResource(const char* fileName) {
       }
     }
     TextPool[PoolCursor++] = 0;
+    PoolTouched = std::max<std::size_t>(PoolTouched, static_cast<std::size_t>(PoolCursor));
     if (t[p] == '"') ++p;
     ++TextCount;
     ++taken;

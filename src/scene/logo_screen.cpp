@@ -29,7 +29,6 @@ constexpr float ThreeHalvesPi = 3.0f * Pi / 2.0f;
 
 constexpr char BvendraMesh[] = "xdata\\bvendra.x";
 constexpr char BscoriaMesh[] = "xdata\\bscoria.x";
-constexpr char BlockTexture[] = "textures\\blocktex.jpg";
 
 struct LogoBlockPlace {
   const char* mesh;
@@ -94,7 +93,7 @@ void EnterLogoScreen() {
   Application.meshPoolCount = 1;
   Application.meshPool[1]->LoadMeshFile(device, BscoriaMesh);
   Application.meshPoolCount = 2;
-  Application.meshPool[2]->LoadTexturedQuad(device, BlockTexture);
+  Application.meshPool[2]->LoadTexturedQuad(device, LogoBlockTexture);
   Application.meshPoolCount = 3;
   for (MeshObject* entry : Application.meshPool) entry->CreateDeviceCopy(device);
 
@@ -102,7 +101,7 @@ void EnterLogoScreen() {
     char mesh[MaxPath];
     char texture[MaxPath];
     std::snprintf(mesh, sizeof mesh, "%s", LogoPlaces[i].mesh);
-    std::snprintf(texture, sizeof texture, "%s", BlockTexture);
+    std::snprintf(texture, sizeof texture, "%s", LogoBlockTexture);
     const float x = CameraTarget.x + 11.0f * static_cast<float>(i) - LogoPlaces[i].offset;
     const float y = CameraTarget.y + 50.0f + static_cast<float>(RandomBelow(10));
     LogoBlocks[i] = CreateSceneObject(mesh, texture, x, y, CameraTarget.z,

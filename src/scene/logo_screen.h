@@ -7,6 +7,7 @@
 #include <cstdint>
 
 constexpr int LogoBlockCount = 11;
+inline constexpr char LogoBlockTexture[] = "textures\\blocktex.jpg";  // the blocks' picture
 
 extern const float LogoRotationTables[3][LogoBlockCount];
 extern std::int32_t LogoBlocks[LogoBlockCount];

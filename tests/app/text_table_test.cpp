@@ -53,6 +53,26 @@ TEST_F(TextTableTest, EscapesAndLineBreaksInsideQuotes) {
   EXPECT_STREQ(GetText(4), "keep \\q as is");
 }
 
+// Clearing leaves the whole pool zero, also past an escape that moved the cursor back and
+// when the pool filled; a smaller file loaded next shows nothing of the larger one.
+TEST_F(TextTableTest, ClearingEmptiesEverythingALoadWrote) {
+  auto poolIsZero = [] {
+    for (std::size_t i = 0; i < sizeof TextPool; ++i)
+      if (TextPool[i] != 0) return false;
+    return true;
+  };
+  Load("T0 \"" + std::string(5000, 'a') + "\\n\"\nT1 \"tail\\t\"\n");
+  EXPECT_EQ(TextCount, 2);
+  ClearTextResources();
+  EXPECT_TRUE(poolIsZero());
+  Load("L \"" + std::string(TextPoolSize + 10, 'x') + "\"\n");
+  ClearTextResources();
+  EXPECT_TRUE(poolIsZero());
+  Load("S \"b\"\n");
+  EXPECT_STREQ(GetText(0), "b");
+  EXPECT_EQ(TextPool[2], 0);
+}
+
 TEST_F(TextTableTest, UnknownIdsGiveTheEmptyString) {
   Load("A \"one\"\nB \"two\"\n");
   for (TextId id : {-1, 2, 411, 9999, 10000, 123456}) {

@@ -211,3 +211,40 @@ TEST_F(Merge, ReleasedDefaultPoolBuffersAndBlocksAreMadeAgainFromTheSpares) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+// One quad per pixel from caller memory, 1.3 MB of vertices in a frame: the stream arena
+// wraps and grows under the merged draws, and every pixel still gets its own colour, in
+// this frame and the next.
+TEST_F(DeviceTest, AFrameOfVerticesLargerThanTheArenaComesOutWhole) {
+  auto colour = [](int x, int y, int frame) {
+    return 0xFF000000u | static_cast<std::uint32_t>((x * 2 + frame * 40) & 0xFF) << 16 |
+           static_cast<std::uint32_t>((y * 2) & 0xFF) << 8 | static_cast<std::uint32_t>((x * y + frame) & 0xFF);
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    Begin();
+    Untextured();
+    ASSERT_EQ(dev->SetVertexShader(kColorFvf), gfx::kOk);
+    for (int y = 0; y < static_cast<int>(kHeight); ++y)
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        const float x0 = x - 0.5f, y0 = y - 0.5f;
+        const std::uint32_t c = colour(x, y, frame);
+        ColorVertex v[4] = {{x0, y0, 0.5f, 1, c}, {x0 + 1, y0, 0.5f, 1, c}, {x0, y0 + 1, 0.5f, 1, c},
+                            {x0 + 1, y0 + 1, 0.5f, 1, c}};
+        ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof v[0]), gfx::kOk);
+      }
+    End();
+    const auto px = Read();
+    int bad = 0;
+    for (int y = 0; y < static_cast<int>(kHeight); ++y)
+      for (int x = 0; x < static_cast<int>(kWidth); ++x)
+        if (At(px, x, y) != (colour(x, y, frame) & 0xFFFFFF) && ++bad <= 3)
+          ADD_FAILURE() << "frame " << frame << " pixel (" << x << ", " << y << ") " << std::hex << At(px, x, y);
+    EXPECT_EQ(bad, 0) << "frame " << frame;
+  }
+}
+
+}  // namespace

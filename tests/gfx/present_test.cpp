@@ -1,6 +1,8 @@
 // Where the back buffer lands in the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gfx/gl_device.h"
 
 namespace {
@@ -27,6 +29,193 @@ TEST(PresentFit, KeepsTheAspectCentresAndFiltersByScale) {
     EXPECT_EQ(r.height, c.h) << c.dw << "x" << c.dh;
     EXPECT_EQ(r.nearest, c.nearest) << c.dw << "x" << c.dh;
   }
+}
+
+}  // namespace
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/os/native.h"
+#include "platform/os/os.h"
+
+namespace {
+
+using namespace gfxtest;
+
+constexpr std::uint32_t kFramedStyle = 0x90C20000u;
+
+std::uint32_t Pattern(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t r = (x * 37 + y * 11) & 0xFF, g = ((x ^ y) * 5) & 0xFF, b = (x * y + 3 * y) & 0xFF;
+  return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+// Fills the back buffer with Pattern through a point-sampled 1:1 quad, then returns the
+// back buffer as the device holds it.
+std::vector<std::uint32_t> DrawPattern(gfx::Device* dev, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint32_t> px;
+  gfx::Texture* tex = nullptr;
+  EXPECT_EQ(dev->CreateTexture(1024, 1024, 1, 0, gfx::Format::X8R8G8B8, gfx::Pool::Managed, &tex), gfx::kOk);
+  if (tex == nullptr) return px;
+  gfx::LockedRect lr;
+  EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), gfx::kOk);
+  for (std::uint32_t y = 0; y < 1024; ++y)
+    for (std::uint32_t x = 0; x < 1024; ++x) {
+      const std::uint32_t v = Pattern(x, y);
+      std::memcpy(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &v, 4);
+    }
+  tex->UnlockRect(0);
+  using gfx::StageState;
+  dev->BeginScene();
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, StageState::MinFilter, gfx::TexfPoint);
+  dev->SetTextureStageState(0, StageState::MagFilter, gfx::TexfPoint);
+  dev->SetTextureStageState(0, StageState::ColorOp, gfx::TopSelectArg1);
+  dev->SetTextureStageState(0, StageState::ColorArg1, gfx::TaTexture);
+  dev->SetVertexShader(kScreenFvf);
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  ScreenVertex q[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                       {fw - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, fw / 1024, 0},
+                       {-0.5f, fh - 0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, fh / 1024},
+                       {fw - 0.5f, fh - 0.5f, 0.5f, 1, 0xFFFFFFFFu, fw / 1024, fh / 1024}};
+  EXPECT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, q, sizeof q[0]), gfx::kOk);
+  dev->EndScene();
+  dev->SetTexture(0, nullptr);
+  tex->Release();
+  std::uint32_t rw = 0, rh = 0;
+  EXPECT_EQ(dev->ReadBackBuffer(&px, &rw, &rh), gfx::kOk);
+  EXPECT_EQ(rw, w);
+  EXPECT_EQ(rh, h);
+  return px;
+}
+
+// The window's framebuffer as the present leaves it, top row first. The offscreen driver
+// keeps nothing readable after a swap, so the swap is wrapped here: when asked, the
+// framebuffer is read just before the real swap.
+std::vector<std::uint32_t>* g_shown = nullptr;
+
+void ReadWindow(std::vector<std::uint32_t>* out) {
+  GLint view[4] = {};
+  SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &view[2], &view[3]);
+  const int w = view[2], h = view[3];
+  GLint bound = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
+  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+  out->assign(rows.size(), 0);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&(*out)[static_cast<std::size_t>(y) * w], &rows[static_cast<std::size_t>(h - 1 - y) * w], w * 4u);
+}
+
+}  // namespace
+
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+  if (g_shown != nullptr) ReadWindow(g_shown);
+  using Swap = void (*)(SDL_Window*);
+  static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+  if (real != nullptr) real(window);
+}
+
+namespace {
+
+std::vector<std::uint32_t> PresentAndRead(gfx::Device* dev) {
+  std::vector<std::uint32_t> shown;
+  g_shown = &shown;
+  EXPECT_EQ(dev->Present(), gfx::kOk);
+  g_shown = nullptr;
+  return shown;
+}
+
+// The colour GL's bilinear filter gives at window pixel (x, y) of a picture scaled into
+// mapping m, the picture's own pixels clamped at its edges; black outside it.
+std::uint32_t Expected(const std::vector<std::uint32_t>& bb, const os::PresentMapping& m, int x, int y) {
+  if (x < m.destX || y < m.destY || x >= m.destX + m.destWidth || y >= m.destY + m.destHeight)
+    return 0xFF000000u;
+  const double u = (x - m.destX + 0.5) * m.backBufferWidth / m.destWidth - 0.5;
+  const double v = (y - m.destY + 0.5) * m.backBufferHeight / m.destHeight - 0.5;
+  if (m.destWidth == m.backBufferWidth && m.destHeight == m.backBufferHeight)
+    return bb[static_cast<std::size_t>(y - m.destY) * m.backBufferWidth + (x - m.destX)];
+  const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+  const double fu = u - u0, fv = v - v0;
+  auto texel = [&](int tx, int ty, int c) {
+    tx = std::clamp(tx, 0, m.backBufferWidth - 1);
+    ty = std::clamp(ty, 0, m.backBufferHeight - 1);
+    return static_cast<double>(bb[static_cast<std::size_t>(ty) * m.backBufferWidth + tx] >> (8 * c) & 0xFF);
+  };
+  std::uint32_t out = 0xFF000000u;
+  for (int c = 0; c < 3; ++c) {
+    const double top = texel(u0, v0, c) * (1 - fu) + texel(u0 + 1, v0, c) * fu;
+    const double bottom = texel(u0, v0 + 1, c) * (1 - fu) + texel(u0 + 1, v0 + 1, c) * fu;
+    out |= static_cast<std::uint32_t>(std::lround(top * (1 - fv) + bottom * fv)) << (8 * c);
+  }
+  return out;
+}
+
+int CountBad(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& bb,
+             const os::PresentMapping& m, int tolerance) {
+  int bad = 0;
+  for (int y = 0; y < m.drawableHeight; ++y)
+    for (int x = 0; x < m.drawableWidth; ++x) {
+      const std::uint32_t want = Expected(bb, m, x, y);
+      const std::uint32_t got = shown[static_cast<std::size_t>(y) * m.drawableWidth + x];
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(static_cast<int>(got >> (8 * c) & 0xFF) - static_cast<int>(want >> (8 * c) & 0xFF)) >
+            tolerance) {
+          if (++bad <= 3)
+            ADD_FAILURE() << "window pixel (" << x << ", " << y << ") is " << std::hex << got
+                          << ", wanted " << want;
+          break;
+        }
+    }
+  return bad;
+}
+
+TEST(PresentPicture, TheWindowShowsTheBackBufferUprightAtEveryScale) {
+  os::Window* window = os::CreateMainWindow("gfx test", kFramedStyle, 320, 240,
+                                            os::DefaultWindowProc, 0);
+  ASSERT_NE(window, nullptr);
+  gfx::SetVsyncEnabled(false);
+  gfx::System* sys = gfx::OpenSystem();
+  ASSERT_NE(sys, nullptr);
+  gfx::PresentSettings ps;
+  ps.windowed = true;
+  ps.backBufferFormat = gfx::Format::X8R8G8B8;
+  ps.deviceWindow = window;
+  gfx::Device* dev = nullptr;
+  ASSERT_EQ(sys->CreateDevice(0, gfx::DeviceType::Hal, window, gfx::CreateHardwareVertexProcessing, &ps, &dev),
+            gfx::kOk);
+
+  // Windowed, one to one: every pixel exact.
+  std::vector<std::uint32_t> bb = DrawPattern(dev, 320, 240);
+  std::vector<std::uint32_t> shown = PresentAndRead(dev);
+  os::PresentMapping m = os::GetPresentMapping(window);
+  ASSERT_EQ(m.drawableWidth, 320);
+  ASSERT_EQ(m.destWidth, 320);
+  ASSERT_EQ(shown.size(), 320u * m.drawableHeight);
+  EXPECT_EQ(CountBad(shown, bb, m, 0), 0);
+
+  // A smaller back buffer is scaled up to the window, bilinear, and centred in black.
+  ps.backBufferWidth = 128;
+  ps.backBufferHeight = 80;
+  ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+  bb = DrawPattern(dev, 128, 80);
+  shown = PresentAndRead(dev);
+  m = os::GetPresentMapping(window);
+  ASSERT_EQ(m.destWidth, 320);  // scale 2.5, letter-boxed
+  ASSERT_EQ(m.destHeight, 200);
+  ASSERT_EQ(shown.size(), 320u * 240u);
+  EXPECT_EQ(CountBad(shown, bb, m, 2), 0);
+
+  EXPECT_EQ(dev->Release(), 0u);
+  EXPECT_EQ(sys->Release(), 0u);
+  os::DestroyWindow(window);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // State blocks, reset and loss, object lifetime, and bad input.
 #include <cstring>
+#include <string>
 
 #include "fixture.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfxx/gfxx.h"
 
 namespace {
 
@@ -326,6 +328,146 @@ TEST_F(DeviceTest, ResetSwitchesToDesktopFullScreenAndBack) {
   ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
   EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_GT(ps.backBufferWidth, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+// A shader deleted and created again, as a device reset does, reuses its compiled program
+// and still draws as it did; a different shader is compiled.
+TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
+  const std::string sources[2] = {"vs.1.1\nmov oPos, v0\nmov oD0, c4\n",
+                                  "vs.1.1\nmov oPos, v0\nmov oD0, c4.zxyw\n"};
+  const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3), gfx::DeclEnd()};
+  gfxx::Buffer* code[2] = {nullptr, nullptr};
+  for (int k = 0; k < 2; ++k)
+    ASSERT_EQ(gfxx::AssembleVertexShader(sources[k].data(), sources[k].size(), 0, nullptr, &code[k], nullptr),
+              gfx::kOk);
+  auto create = [&](int k) {
+    std::uint32_t h = 0;
+    EXPECT_EQ(dev->CreateVertexShader(decl, static_cast<const std::uint32_t*>(code[k]->GetBufferPointer()), &h, 0),
+              gfx::kOk);
+    return h;
+  };
+  auto draw = [&](std::uint32_t shader) {
+    Begin();
+    Untextured();
+    const float red[4] = {1, 0, 0, 1};
+    EXPECT_EQ(dev->SetVertexShaderConstant(4, red, 1), gfx::kOk);
+    EXPECT_EQ(dev->SetVertexShader(shader), gfx::kOk);
+    const float quad[12] = {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f, 1, -1, 0.5f};
+    EXPECT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, quad, 12), gfx::kOk);
+    End();
+    dev->SetVertexShader(gfx::FvfXyz);
+    return At(Read(), 64, 64);
+  };
+  auto compiled = [&] { return dev->GetCounters().programsCompiled; };
+
+  const std::uint64_t before = compiled();
+  std::uint32_t a = create(0), b = create(1);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(a), 0xFF0000u);
+  EXPECT_EQ(draw(b), 0x00FF00u);
+  ASSERT_EQ(dev->DeleteVertexShader(a), gfx::kOk);
+  ASSERT_EQ(dev->DeleteVertexShader(b), gfx::kOk);
+  a = create(0);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(a), 0xFF0000u);
+  b = create(1);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(b), 0x00FF00u);
+  // One program serves one live shader: a second shader of the same text gets its own.
+  const std::uint32_t again = create(0);
+  EXPECT_EQ(compiled(), before + 3);
+  EXPECT_EQ(draw(again), 0xFF0000u);
+  for (std::uint32_t h : {a, b, again}) EXPECT_EQ(dev->DeleteVertexShader(h), gfx::kOk);
+  for (gfxx::Buffer* c : code) c->Release();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+// Texels reach GL once: a level at its first unlock, whole, or at the first draw when it was
+// never written; until written it holds zeros.
+TEST_F(DeviceTest, TextureLevelsGoToGLOnceAndStartAsZeros) {
+  auto sent = [&] { return dev->GetCounters().textureBytesSent; };
+  auto make = [&](std::uint32_t levels) {
+    gfx::Texture* t = nullptr;
+    EXPECT_EQ(dev->CreateTexture(16, 16, levels, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t), gfx::kOk);
+    return t;
+  };
+  // Draws the texture's level 0 over the screen, point sampled, colour and alpha as stored.
+  auto draw = [&](gfx::Texture* t) {
+    Begin(0xFFFFFFFFu);
+    dev->SetTexture(0, t);
+    dev->SetTextureStageState(0, gfx::StageState::MinFilter, gfx::TexfPoint);
+    dev->SetTextureStageState(0, gfx::StageState::MagFilter, gfx::TexfPoint);
+    dev->SetTextureStageState(0, gfx::StageState::MipFilter, gfx::TexfNone);
+    dev->SetTextureStageState(0, gfx::StageState::ColorOp, gfx::TopSelectArg1);
+    dev->SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::TaTexture);
+    dev->SetVertexShader(kScreenFvf);
+    const float s = static_cast<float>(kWidth);
+    ScreenVertex q[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {s - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                         {-0.5f, s - 0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1}, {s - 0.5f, s - 0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+    EXPECT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, q, sizeof q[0]), gfx::kOk);
+    End();
+    dev->SetTexture(0, nullptr);
+    return Read();
+  };
+  constexpr std::uint64_t kChain = 4 * (256 + 64 + 16 + 4 + 1);
+
+  // Every level written once, whole: each goes once.
+  std::uint64_t before = sent();
+  gfx::Texture* full = make(0);
+  ASSERT_EQ(full->GetLevelCount(), 5u);
+  EXPECT_EQ(sent(), before);
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    gfx::LockedRect lr;
+    ASSERT_EQ(full->LockRect(i, &lr, nullptr, 0), gfx::kOk);
+    const std::uint32_t side = 16 >> i;
+    for (std::uint32_t y = 0; y < side; ++y)
+      for (std::uint32_t x = 0; x < side; ++x)
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch)[x] = 0xFF204080u;
+    ASSERT_EQ(full->UnlockRect(i), gfx::kOk);
+  }
+  EXPECT_EQ(sent() - before, kChain);
+  EXPECT_EQ(At(draw(full), 64, 64), 0x204080u);
+  EXPECT_EQ(sent() - before, kChain);
+  full->Release();
+
+  // Never written: sent at its first draw, as zeros.
+  before = sent();
+  gfx::Texture* blank = make(0);
+  EXPECT_EQ(At(draw(blank), 64, 64), 0x000000u);
+  EXPECT_EQ(sent() - before, kChain);
+  draw(blank);
+  EXPECT_EQ(sent() - before, kChain);
+  blank->Release();
+
+  // A first unlock of part of a level sends all of it; a later one sends its rectangle.
+  before = sent();
+  gfx::Texture* part = make(1);
+  const os::Rect rect{4, 4, 8, 8};
+  for (int pass = 0; pass < 2; ++pass) {
+    gfx::LockedRect lr;
+    ASSERT_EQ(part->LockRect(0, &lr, &rect, 0), gfx::kOk);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch)[x] =
+            pass ? 0xFF00FF00u : 0xFFFF0000u;
+    ASSERT_EQ(part->UnlockRect(0), gfx::kOk);
+    EXPECT_EQ(sent() - before, pass ? 16u * 16 * 4 + 4 * 4 * 4 : 16u * 16 * 4);
+  }
+  const auto px = draw(part);
+  EXPECT_EQ(At(px, 6 * 8 + 4, 6 * 8 + 4), 0x00FF00u);  // texel (6, 6): inside
+  EXPECT_EQ(At(px, 2 * 8 + 4, 2 * 8 + 4), 0x000000u);  // texel (2, 2): outside
+  part->Release();
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ class Texture : public Counted<gfx::Texture> {
     std::uint32_t width, height, pitch;
     std::vector<std::uint8_t> bits;
   };
-  Texture(std::uint32_t w, std::uint32_t h, std::uint32_t levels, gfx::Format f, gfx::Pool p)
+  Texture(std::uint32_t w, std::uint32_t h, std::uint32_t levels, gfx::Format f, gfx::Pool p,
+          std::uint32_t rowPadding = 8)
       : format(f), pool(p) {
     if (levels == 0) {
       levels = 1;
@@ -56,8 +57,8 @@ class Texture : public Counted<gfx::Texture> {
         ++levels;
     }
     for (std::uint32_t i = 0; i < levels; ++i) {
-      // Rows a little longer than the texels, so code that ignores the pitch shows.
-      const std::uint32_t pitch = w * BytesPerTexel(f) + 8;
+      // Rows a little longer than the texels by default, so code that ignores the pitch shows.
+      const std::uint32_t pitch = w * BytesPerTexel(f) + rowPadding;
       this->levels.push_back({w, h, pitch, std::vector<std::uint8_t>(pitch * h, 0)});
       w = w > 1 ? w / 2 : 1;
       h = h > 1 ? h / 2 : 1;
@@ -166,6 +167,7 @@ class Device : public Counted<NullDevice> {
 
   gfx::Caps caps;
   bool failTextures = false;
+  std::uint32_t rowPadding = 8;  // bytes after each texture row
   bool failIndexBuffers = false;
   bool failVertexBuffers = false;
   gfx::Texture* boundTexture = nullptr;
@@ -184,7 +186,7 @@ class Device : public Counted<NullDevice> {
   os::Result CreateTexture(std::uint32_t w, std::uint32_t h, std::uint32_t levels, std::uint32_t,
                            gfx::Format f, gfx::Pool p, gfx::Texture** out) override {
     if (failTextures || w == 0 || h == 0) return gfx::kInvalidCall;
-    *out = new Texture(w, h, levels, f, p);
+    *out = new Texture(w, h, levels, f, p, rowPadding);
     ++texturesMade;
     return gfx::kOk;
   }

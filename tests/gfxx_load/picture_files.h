@@ -22,6 +22,8 @@ struct Tga {
   std::uint8_t idLength = 0;
   std::uint16_t mapLength = 0;  // colour-map entries (of 24 bits) to put before the pixels
   bool rle = false;             // use run-length packets (types 9, 10, 11)
+  bool rightToLeft = false;
+  bool packetsAcrossRows = false;  // run-length packets may run on into the next row
 };
 
 inline void Put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
@@ -59,36 +61,43 @@ inline std::vector<std::uint8_t> MakeTga(const Tga& t, std::uint32_t w, std::uin
   Put16(v, w);
   Put16(v, h);
   v.push_back(t.depth);
-  v.push_back(static_cast<std::uint8_t>((t.topDown ? 0x20 : 0) | (t.depth == 32 ? 8 : 0)));
+  v.push_back(static_cast<std::uint8_t>((t.topDown ? 0x20 : 0) | (t.rightToLeft ? 0x10 : 0) |
+                                        (t.depth == 32 ? 8 : 0)));
   for (int i = 0; i < t.idLength; ++i) v.push_back('i');
   for (int i = 0; i < t.mapLength * 3; ++i) v.push_back(0x55);
-  auto pixel = [&](std::uint32_t row, std::uint32_t x) {
-    const std::uint32_t y = t.topDown ? row : h - 1 - row;
-    return pixels[y * w + x];
-  };
+  // The pixels in file order.
+  std::vector<std::uint32_t> stored;
+  for (std::uint32_t row = 0; row < h; ++row)
+    for (std::uint32_t i = 0; i < w; ++i) {
+      const std::uint32_t y = t.topDown ? row : h - 1 - row, x = t.rightToLeft ? w - 1 - i : i;
+      stored.push_back(pixels[y * w + x]);
+    }
   auto emit = [&](std::uint32_t p) {
     if (t.depth == 16 && p < 0x10000) Put16(v, p);
     else PutPixel(v, p, t.depth);
   };
-  for (std::uint32_t row = 0; row < h; ++row) {
-    if (!t.rle) {
-      for (std::uint32_t x = 0; x < w; ++x) emit(pixel(row, x));
-      continue;
-    }
-    // Runs of equal pixels as repeat packets, the rest as literal packets, within a row.
-    std::uint32_t x = 0;
-    while (x < w) {
-      std::uint32_t run = 1;
-      while (x + run < w && run < 128 && pixel(row, x + run) == pixel(row, x)) ++run;
+  if (!t.rle) {
+    for (std::uint32_t p : stored) emit(p);
+    return v;
+  }
+  // Runs of equal pixels as repeat packets, the rest as literal packets, within a row
+  // unless packets run across rows.
+  const std::size_t stretch = t.packetsAcrossRows ? stored.size() : w;
+  for (std::size_t start = 0; start < stored.size(); start += stretch) {
+    const std::size_t end = start + stretch;
+    std::size_t x = start;
+    while (x < end) {
+      std::size_t run = 1;
+      while (x + run < end && run < 128 && stored[x + run] == stored[x]) ++run;
       if (run > 1) {
         v.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
-        emit(pixel(row, x));
+        emit(stored[x]);
         x += run;
       } else {
-        std::uint32_t n = 1;
-        while (x + n < w && n < 128 && pixel(row, x + n) != pixel(row, x + n - 1)) ++n;
+        std::size_t n = 1;
+        while (x + n < end && n < 128 && stored[x + n] != stored[x + n - 1]) ++n;
         v.push_back(static_cast<std::uint8_t>(n - 1));
-        for (std::uint32_t i = 0; i < n; ++i) emit(pixel(row, x + i));
+        for (std::size_t i = 0; i < n; ++i) emit(stored[x + i]);
         x += n;
       }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "gfxx_load/fake_device.h"
@@ -44,7 +45,9 @@ TEST(TextureRequirements, AdjustsToWhatTheDeviceAccepts) {
 
 TEST(ImageDecode, TgaFormsAllGiveTheSamePicture) {
   const std::uint32_t w = 5, h = 3;
-  const auto picture = Gradient(w, h, 0x80);
+  auto picture = Gradient(w, h, 0x80);
+  // One colour from the end of the first row to the start of the last: runs over rows.
+  for (std::size_t i : {3, 4, 5, 6, 7, 8, 9, 10, 11}) picture[i] = 0x80123456u;
   const struct {
     const char* label;
     Tga tga;
@@ -57,6 +60,9 @@ TEST(ImageDecode, TgaFormsAllGiveTheSamePicture) {
       {"32 run-length", {2, 32, true, 0, 0, true}, 0xFFFFFFFF, true},
       {"24 run-length with id and colour map", {2, 24, false, 7, 4, true}, 0x00FFFFFF, false},
       {"16 top-down", {2, 16, true}, 0x00F8F8F8, false},
+      {"32 right-to-left", {2, 32, false, 0, 0, false, true}, 0xFFFFFFFF, true},
+      {"32 run-length top-down, packets over rows", {2, 32, true, 0, 0, true, false, true}, 0xFFFFFFFF, true},
+      {"24 run-length right-to-left, packets over rows", {2, 24, false, 0, 0, true, true, true}, 0x00FFFFFF, false},
   };
   for (const auto& c : cases) {
     const auto file = MakeTga(c.tga, w, h, picture);
@@ -158,6 +164,47 @@ TEST(TextureFromFile, MakesAFullChainAndStretchesToTheSizeTheDeviceNeeds) {
 
   EXPECT_EQ(gfxx::CreateTextureFromFile(&device, "textures\\none.tga", &t), gfx::kNotFound);
   EXPECT_EQ(t, nullptr);
+}
+
+// A prefetched picture serves its next decode once; a file changed or created after the
+// prefetch, and any later decode, read the file as it is then.
+TEST(ImagePrefetch, ServesTheNextDecodeOfAnUnchangedFileOnce) {
+  std::filesystem::create_directories("prefetch");
+  const auto first = Gradient(5, 4), second = Gradient(4, 4);
+  std::vector<std::uint32_t> inverted = first;
+  for (std::uint32_t& p : inverted) p ^= 0x00FFFFFFu;
+  const auto firstFile = MakeTga({2, 32, false}, 5, 4, first);
+  const auto invertedFile = MakeTga({2, 32, false}, 5, 4, inverted);
+  ASSERT_TRUE(pictures::WriteFile("prefetch/kept.tga", firstFile));
+  ASSERT_TRUE(pictures::WriteFile("prefetch/changed.tga", firstFile));
+  ASSERT_TRUE(pictures::WriteFile("prefetch/last.tga", MakeTga({2, 32, false}, 4, 4, second)));
+  std::filesystem::remove("prefetch/late.tga");
+  gfxx::PrefetchImageFiles(
+      {"prefetch\\kept.tga", "prefetch\\changed.tga", "prefetch\\late.tga", "prefetch\\last.tga"});
+  gfxx::Image image;
+  // The last one waits for the prefetch to end.
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\last.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, second);
+
+  // Rewritten with its size and write time kept, it still looks unchanged: the prefetched
+  // picture shows, once.
+  const auto written = std::filesystem::last_write_time("prefetch/kept.tga");
+  ASSERT_TRUE(pictures::WriteFile("prefetch/kept.tga", invertedFile));
+  std::filesystem::last_write_time("prefetch/kept.tga", written);
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\kept.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, first);
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\kept.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, inverted);
+
+  // Same size, a later write time: read again.
+  ASSERT_TRUE(pictures::WriteFile("prefetch/changed.tga", invertedFile));
+  std::filesystem::last_write_time("prefetch/changed.tga", written + std::chrono::seconds(1));
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\changed.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, inverted);
+
+  ASSERT_TRUE(pictures::WriteFile("prefetch/late.tga", MakeTga({2, 32, false}, 4, 4, second)));
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\late.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, second);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "music/sound_fixtures.h"
+#include "platform/music/engine.h"
 #include "platform/music/music.h"
 #include "platform/music/synth.h"
+#include "platform/music/wav_reader.h"
 #include "platform/os/os.h"
 
 using namespace fixtures;
@@ -367,6 +369,173 @@ TEST_F(Engine, SoundFontLoadsOnItsOwnThreadAndTheFirstTuneWaitsForIt) {
   EXPECT_NE(gate.loadedOn, std::this_thread::get_id());
   EXPECT_TRUE(openedBeforePlay);
   EXPECT_GT(RmsBetween(Render(1.0), 0.05, 0.9), 0.01);
+}
+
+// Holds the next conversion until the test opens the gate, noting where it ran and
+// whether it has left the hook.
+struct ConversionGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holdNext = false;
+  bool entered = false;
+  bool open = false;
+  bool left = false;
+  std::thread::id ranOn;
+
+  void Arm() {
+    std::lock_guard<std::mutex> lock(mutex);
+    holdNext = true;
+    entered = open = left = false;
+  }
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(2), [this] { return entered; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  bool Is(const bool& flag) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return flag;
+  }
+};
+ConversionGate conversion;
+
+void HeldConversion() {
+  std::unique_lock<std::mutex> lock(conversion.mutex);
+  if (!conversion.holdNext) return;
+  conversion.holdNext = false;
+  conversion.entered = true;
+  conversion.ranOn = std::this_thread::get_id();
+  conversion.changed.notify_all();
+  conversion.changed.wait_for(lock, std::chrono::seconds(2), [] { return conversion.open; });
+  conversion.left = true;
+}
+
+// A sound with a loud first frame and a pattern after it, and what it must mix to.
+Bytes Marked(std::uint32_t rate) {
+  Bytes data;
+  Put16(data, 0x4000);
+  for (int i = 1; i < int(rate / 10); ++i) Put16(data, std::uint16_t(std::int16_t(i % 7 * 100)));
+  return Wav({1, 1, rate, 16}, data);
+}
+std::vector<float> Converted(const Bytes& file, std::uint32_t rate) {
+  music::PcmData pcm;
+  std::string why;
+  EXPECT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why));
+  return music::ConvertWave(pcm, rate)->stereo;
+}
+
+// The mix holds the converted sound sample for sample from its first frame, then silence.
+void ExpectMixOf(const std::vector<float>& out, const std::vector<float>& sound) {
+  ASSERT_LE(sound.size(), out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i < sound.size() ? sound[i] : 0.0f) << i;
+}
+
+class Conversion : public Engine {
+ protected:
+  void SetUp() override {
+    Engine::SetUp();
+    conversion.Arm();
+    music::SetConversionHook(HeldConversion);
+  }
+  void TearDown() override {
+    conversion.Open();
+    music::SetConversionHook(nullptr);
+    Engine::TearDown();
+  }
+  // Opens the gate a little after now, from another thread.
+  std::thread OpenSoon() {
+    return std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      conversion.Open();
+    });
+  }
+};
+
+TEST_F(Conversion, DownloadReturnsAtOnceAndThePlayWaitsForTheSound) {
+  const Bytes file = Marked(22050);
+  music::Segment* s = Load(file);
+  ASSERT_TRUE(conversion.WaitEntered());  // converting, on a thread of its own
+  EXPECT_NE(conversion.ranOn, std::this_thread::get_id());
+  std::thread opener = OpenSoon();
+  Play(s);
+  const bool openedBeforePlay = conversion.Is(conversion.open);
+  opener.join();
+  EXPECT_TRUE(openedBeforePlay);
+  ExpectMixOf(Render(0.12), Converted(file, kRate));
+}
+
+TEST_F(Conversion, UnloadReleaseAndOtherRatesDoNotWaitForARunningConversion) {
+  const Bytes file = Marked(11025);
+  music::Segment* s = Load(file);
+  ASSERT_TRUE(conversion.WaitEntered());
+  EXPECT_EQ(s->Unload(path), music::kOk);
+  EXPECT_EQ(s->Download(path), music::kOk);  // again, at once
+  Play(s);
+  ExpectMixOf(Render(0.12), Converted(file, kRate));
+
+  // A performance at another rate while the first conversion is still held.
+  ManualMix other(44100);
+  ASSERT_EQ(s->Download(other.path), music::kOk);
+  ASSERT_EQ(other.perf->PlaySegmentEx(s, music::PlaySecondary, 0, other.path), music::kOk);
+  std::vector<float> out(2 * 4410 * 12 / 10);
+  other.perf->Render(out.data(), std::uint32_t(out.size() / 2));
+  ExpectMixOf(out, Converted(file, 44100));
+
+  // The last reference goes while the held conversion still runs.
+  perf->Stop(nullptr, 0, 0);
+  Render(0.01);  // hands back the notifications' references
+  segments.clear();
+  EXPECT_EQ(s->Release(), 0u);
+  EXPECT_FALSE(conversion.Is(conversion.left));  // none of it waited for the held one
+  conversion.Open();
+}
+
+TEST_F(Conversion, ProcessEndsCleanlyWhileAConversionRuns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Load(Marked(22050));
+        if (!conversion.WaitEntered()) std::_Exit(2);
+        std::atexit([] { conversion.Open(); });  // runs before the workers are joined
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Samples behind another chunk, loaded from a file or from memory, and a file cut short
+// in a frame: each plays exactly the samples the reader decodes.
+TEST_F(Engine, WavPlaysItsOwnSamplesFromAFileOrFromMemory) {
+  Bytes listed = Marked(22050);
+  const Bytes list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+  listed.insert(listed.begin() + 36, list.begin(), list.end());
+  listed[4] = std::uint8_t(listed[4] + list.size());
+  const Bytes cut(listed.begin(), listed.end() - 301);
+  struct Case {
+    const char* name;
+    const Bytes& file;
+    bool fromFile;
+  };
+  for (const Case& c : {Case{"memory", listed, false}, Case{"file", listed, true}, Case{"cut, memory", cut, false},
+                        Case{"cut, file", cut, true}}) {
+    SCOPED_TRACE(c.name);
+    music::Segment* s = nullptr;
+    if (c.fromFile) {
+      ASSERT_TRUE(WriteFile("listed.wav", c.file));
+      loader->SetSearchDirectory(nullptr, false);
+      ASSERT_EQ(loader->LoadObjectFromFile("listed.wav", &s), music::kOk);
+      segments.push_back(s);
+      s->Download(path);
+    } else {
+      s = Load(c.file);
+    }
+    Play(s);
+    ExpectMixOf(Render(0.12), Converted(c.file, kRate));
+  }
+  std::filesystem::remove("listed.wav");
 }
 
 TEST_F(Engine, WithoutSoundFontMidiIsSilentButTimed) {

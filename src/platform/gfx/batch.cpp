@@ -13,7 +13,8 @@ namespace {
 // One store of the stream; when it is full the next batch starts a fresh one, so a store is
 // only ever appended to: an upload never lands on bytes a draw already made may still read,
 // and the driver has no reason to wait.
-constexpr std::uint32_t kStreamBytes = 4u << 20;
+constexpr std::uint32_t kStreamBytes = 4u << 20;       // the arena's largest store
+constexpr std::uint32_t kStreamStartBytes = 256u << 10;  // its first: grown as it wraps
 constexpr std::size_t kMaxSpareBuffers = 64;
 constexpr std::uint32_t kMaxSpareBytes = 8u << 20;
 constexpr std::size_t kMaxSpareBlocks = 256;
@@ -39,7 +40,8 @@ void GLDevice::InitStream() {
       epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
   glGenBuffers(1, &stream_);
   BindArrayBuffer(stream_);
-  glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+  streamBytes_ = kStreamStartBytes;
+  glBufferData(GL_ARRAY_BUFFER, streamBytes_, nullptr, GL_STREAM_DRAW);
   streamUsed_ = 0;
   staging_.reserve(kStreamBytes);
   batch_.firsts.reserve(256);
@@ -106,7 +108,7 @@ bool GLDevice::JoinBatch(const VertexLayout& layout, const VertexShader* shader,
   if (copied) {
     const std::uint64_t end = static_cast<std::uint64_t>(b.streamBase) * b.stride +
                               staging_.size() + static_cast<std::uint64_t>(count) * b.stride;
-    if (end > kStreamBytes) return false;
+    if (end > streamBytes_) return false;
   } else if (source.streamBuffer[0] != b.buffer || source.streamBase[0] != nullptr) {
     return false;
   }
@@ -130,9 +132,13 @@ bool GLDevice::StartBatch(const VertexLayout& layout, const VertexShader* shader
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * stride;
     if (bytes > kStreamBytes) return false;
     std::uint64_t start = (streamUsed_ + stride - 1) / stride * stride;
-    if (start + bytes > kStreamBytes) {
+    if (start + bytes > streamBytes_) {
+      // A new store each time round; a small one grows, so a first frame allocates little.
+      std::uint64_t grown = streamBytes_;
+      while (grown < kStreamBytes && (grown == streamBytes_ || grown < bytes)) grown *= 2;
+      streamBytes_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown, kStreamBytes));
       BindArrayBuffer(stream_);
-      glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, streamBytes_, nullptr, GL_STREAM_DRAW);
       streamUsed_ = 0;
       start = 0;
     }

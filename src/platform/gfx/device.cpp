@@ -193,6 +193,7 @@ std::uint32_t GLDevice::Release() {
       delete s;
       s = nullptr;
     }
+  DropSparePrograms();
   ReleaseStateRefs(&state_);
   DropSpares();
   auto live = static_cast<std::uint32_t>(children_.size());
@@ -335,11 +336,18 @@ Result GLDevice::CreateTargets() {
   auto h = static_cast<GLsizei>(settings_.backBufferHeight);
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glGenRenderbuffers(1, &colorRb_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER,
-                        settings_.backBufferFormat == Format::A8R8G8B8 ? GL_RGBA8 : GL_RGB8, w, h);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+  glGenTextures(1, &colorTex_);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, settings_.backBufferFormat == Format::A8R8G8B8 ? GL_RGBA8 : GL_RGB8,
+               w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  colorFilter_ = GL_NEAREST;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
   depthFormat_ = settings_.enableAutoDepthStencil ? settings_.autoDepthStencilFormat
                                                   : Format::Unknown;
   if (depthFormat_ != Format::Unknown) {
@@ -376,9 +384,9 @@ void GLDevice::DestroyTargets() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo_);
   }
-  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+  if (colorTex_) glDeleteTextures(1, &colorTex_);
   if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorRb_ = depthRb_ = 0;
+  fbo_ = colorTex_ = depthRb_ = 0;
 }
 
 void GLDevice::ApplySwapInterval() {
@@ -522,10 +530,7 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
-    // The back buffer's row 0 is the top of the picture: the blit turns it upright.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(settings_.backBufferWidth),
-                      static_cast<GLint>(settings_.backBufferHeight), r.x, r.y + r.height,
-                      r.x + r.width, r.y, GL_COLOR_BUFFER_BIT, r.nearest ? GL_NEAREST : GL_LINEAR);
+    DrawBackBufferTo(r);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     ReportMapping(r, dw, dh);
   }
@@ -539,6 +544,69 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
   pacer_.Swapped(swapStart, PacerNow());
   ++counters_.presents;
   return kOk;
+}
+
+// Draws the back buffer upright into rectangle r of the window's framebuffer. A textured
+// quad rather than glBlitFramebuffer: software drivers build a whole blit pipeline for the
+// flipped copy, which made the first present cost tens of milliseconds. Every state the
+// quad touches is pushed and popped, so the device's state cache stays true.
+void GLDevice::DrawBackBufferTo(const BlitRect& r) {
+  const GLint filter = r.nearest ? GL_NEAREST : GL_LINEAR;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  if (filter != colorFilter_) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    colorFilter_ = filter;
+  }
+  const auto units = std::min<std::uint32_t>(kMaxTextureStages, static_cast<std::uint32_t>(Driver().maxTextureUnits));
+  for (std::uint32_t u = 1; u < units; ++u) {
+    glActiveTexture(GL_TEXTURE0 + u);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  if (Driver().vertexProgram) glDisable(GL_VERTEX_PROGRAM_ARB);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_COLOR_SUM);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DITHER);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glViewport(r.x, r.y, r.width, r.height);
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  // Row 0 of the back buffer is the picture's top: it goes to the top of the window.
+  glBegin(GL_TRIANGLE_STRIP);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, -1);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, 1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, 1);
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_TEXTURE);
+  glPopMatrix();
+  glPopAttrib();
 }
 
 void GLDevice::ReportMapping(const BlitRect& r, int dw, int dh) {

@@ -1072,6 +1072,11 @@ void GLDevice::ApplyStages(bool program) {
     auto T = [&](StageState s) { return t[static_cast<std::uint32_t>(s)]; };
     GLTexture* tex = state_.textures[u];
     const GLuint name = tex && tex->name() ? tex->name() : whiteTexture_;
+    if (tex && tex->name() && tex->HasUnsentLevels()) {
+      select(u);
+      tex->SendUnsentLevels();
+      cu.texture = tex->name();
+    }
     if (cu.texture != name) {
       select(u);
       glBindTexture(GL_TEXTURE_2D, name);

@@ -710,6 +710,8 @@ struct Counters {
   std::uint64_t stateChanges = 0;   // GL state changes made at draw time
   std::uint64_t presents = 0;
   std::uint64_t clears = 0;
+  std::uint64_t programsCompiled = 0;  // vertex programs handed to the driver's compiler
+  std::uint64_t textureBytesSent = 0;  // texel bytes handed to GL
 };
 
 // ---- Objects -----------------------------------------------------------------------------

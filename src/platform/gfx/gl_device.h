@@ -29,6 +29,7 @@ struct DriverInfo {
   bool fogDistance = false;
   bool provokingVertex = false;
   bool mirrorClamp = false;
+  bool textureStorage = false;  // glTexStorage2D
   GLint maxTextureSize = 2048;
   GLint maxTextureUnits = 8;
   GLint maxLights = 8;
@@ -101,6 +102,10 @@ class GLTexture final : public Texture, public Child {
 
   GLuint name() const { return name_; }
   const char* kind() const override { return "texture"; }
+  // Levels never written since creation reach GL only before the texture is first drawn
+  // with: their zeros are not uploaded twice. Leaves the texture bound on the active unit.
+  bool HasUnsentLevels() const { return unsentLevels_ != 0; }
+  void SendUnsentLevels();
 
   // Sampler state last given to this texture object (-1 = unknown).
   struct Sampler {
@@ -115,8 +120,11 @@ class GLTexture final : public Texture, public Child {
     bool locked = false;
     os::Rect lockRect;
     bool readOnly = false;
+    bool sent = false;  // GL holds this level's pixels
   };
+  void SendLevel(std::uint32_t level, const os::Rect& r);
   std::uint32_t refs_ = 1;
+  std::uint32_t unsentLevels_ = 0;
   std::uint32_t usage_;
   Format format_;
   TexelFormat tf_;
@@ -256,6 +264,7 @@ struct VertexShader {
   VertexLayout layout;
   bool fixedFunction = false;  // declaration only
   GLuint program = 0;
+  std::string programText;  // what program was compiled from
   bool writesFog = false;
   bool writesPointSize = false;
   std::vector<std::pair<std::uint32_t, std::array<float, 4>>> declConstants;
@@ -488,6 +497,7 @@ class GLDevice final : public Device {
   void DestroyTargets();
   void ApplySwapInterval();
   void ReportMapping(const BlitRect& r, int dw, int dh);
+  void DrawBackBufferTo(const BlitRect& r);
   bool FullScreen() const { return !settings_.windowed; }
 
   // Shared by the public setters and state-block apply (recording handled by callers).
@@ -529,6 +539,9 @@ class GLDevice final : public Device {
   void ApplyProgram(const VertexShader* shader);
   // ARB program text to a program object; 0 with a debug line when the driver rejects it.
   GLuint CompileProgram(const std::string& text);
+  GLuint TakeSpareProgram(const std::string& text);  // 0: none kept
+  void KeepSpareProgram(std::string text, GLuint program);
+  void DropSparePrograms();
   // The program that draws pre-transformed vertices with their specular alpha as the fog
   // factor; null without vertex programs.
   const VertexShader* PreTransformedFogShader();
@@ -598,12 +611,16 @@ class GLDevice final : public Device {
   DrawStateKey batchState_{};
   bool stateDirty_ = true;
   GLuint stream_ = 0;              // the arena all memory-sourced vertices are drawn from
+  std::uint32_t streamBytes_ = 0;  // its store's size
   std::uint32_t streamUsed_ = 0;   // bytes of the current store already written
   std::vector<std::uint8_t> staging_;
   bool baseVertex_ = false;
   std::vector<GLVertexBuffer*> spareVertexBuffers_;
   std::vector<GLIndexBuffer*> spareIndexBuffers_;
   std::vector<StateBlock*> spareBlocks_;
+  // Programs of deleted vertex shaders by their text, newest last: a device reset deletes
+  // and re-creates the same shaders, and the driver's compile is what costs.
+  std::vector<std::pair<std::string, GLuint>> sparePrograms_;
   std::uint32_t spareBytes_ = 0;
 
   GLSystem* system_;
@@ -621,7 +638,9 @@ class GLDevice final : public Device {
 
   PresentSettings settings_;
   Format depthFormat_ = Format::Unknown;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  // The back buffer's colour is a texture, so a present can draw it as one quad.
+  GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  GLint colorFilter_ = 0;
   GLuint whiteTexture_ = 0;
   bool inScene_ = false;
   bool lost_ = false, notReset_ = false, forcedLost_ = false;

@@ -40,11 +40,43 @@ GLTexture::GLTexture(GLDevice* device, std::uint32_t width, std::uint32_t height
   glBindTexture(GL_TEXTURE_2D, name_);
   device->NoteTextureBound(0xFFFFFFFFu);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-  for (std::uint32_t i = 0; i < levels; ++i)
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), tf.internalFormat,
-                 static_cast<GLsizei>(levels_[i].width), static_cast<GLsizei>(levels_[i].height),
-                 0, tf.format, tf.type, levels_[i].data.data());
+  // Storage only: each level's pixels go once, at its first unlock or first draw.
+  if (Driver().textureStorage) {
+    glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(levels), tf.internalFormat,
+                   static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  } else {
+    for (std::uint32_t i = 0; i < levels; ++i)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), tf.internalFormat,
+                   static_cast<GLsizei>(levels_[i].width), static_cast<GLsizei>(levels_[i].height),
+                   0, tf.format, tf.type, nullptr);
+  }
+  unsentLevels_ = levels;
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GLTexture::SendLevel(std::uint32_t level, const os::Rect& r) {
+  Level& l = levels_[level];
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(l.width));
+  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left, r.top, r.right - r.left,
+                  r.bottom - r.top, tf_.format, tf_.type,
+                  l.data.data() + static_cast<std::size_t>(r.top) * l.pitch +
+                      static_cast<std::size_t>(r.left) * tf_.bytesPerPixel);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (device_)
+    device_->counters().textureBytesSent +=
+        static_cast<std::uint64_t>(r.right - r.left) * (r.bottom - r.top) * tf_.bytesPerPixel;
+}
+
+void GLTexture::SendUnsentLevels() {
+  if (!device_ || !name_) return;
+  glBindTexture(GL_TEXTURE_2D, name_);
+  for (std::uint32_t i = 0; i < levels_.size(); ++i) {
+    Level& l = levels_[i];
+    if (l.sent) continue;
+    SendLevel(i, {0, 0, static_cast<std::int32_t>(l.width), static_cast<std::int32_t>(l.height)});
+    l.sent = true;
+  }
+  unsentLevels_ = 0;
 }
 
 GLTexture::~GLTexture() {
@@ -113,13 +145,14 @@ Result GLTexture::UnlockRect(std::uint32_t level) {
   device_->MakeCurrent();
   glBindTexture(GL_TEXTURE_2D, name_);
   device_->NoteTextureBound(0xFFFFFFFFu);
-  const os::Rect& r = l.lockRect;
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(l.width));
-  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), r.left, r.top, r.right - r.left,
-                  r.bottom - r.top, tf_.format, tf_.type,
-                  l.data.data() + static_cast<std::size_t>(r.top) * l.pitch +
-                      static_cast<std::size_t>(r.left) * tf_.bytesPerPixel);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // A level GL has never had goes whole, so the rest of it holds what the copy holds.
+  if (!l.sent) {
+    SendLevel(level, {0, 0, static_cast<std::int32_t>(l.width), static_cast<std::int32_t>(l.height)});
+    l.sent = true;
+    --unsentLevels_;
+  } else {
+    SendLevel(level, l.lockRect);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   return kOk;
 }

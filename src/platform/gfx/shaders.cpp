@@ -1,6 +1,7 @@
 // Vertex shaders: declarations, creation through the ARB translation, constant registers.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/gfx/gl_device.h"
@@ -122,7 +123,9 @@ Result GLDevice::CreateVertexShader(const std::uint32_t* declaration,
       delete vs;
       return kInvalidCall;
     }
-    vs->program = CompileProgram(translated.text);
+    vs->program = TakeSpareProgram(translated.text);
+    if (vs->program == 0) vs->program = CompileProgram(translated.text);
+    vs->programText = std::move(translated.text);
     if (vs->program == 0) {
       delete vs;
       return kInvalidCall;
@@ -180,10 +183,7 @@ Result GLDevice::DeleteVertexShader(std::uint32_t handle) {
   // A pending draw may still name this shader's layout.
   MakeCurrent();
   arraysValid_ = false;
-  if (vs->program) {
-    glDeleteProgramsARB(1, &vs->program);
-    cache_.program = 0xFFFFFFFFu;
-  }
+  if (vs->program) KeepSpareProgram(std::move(vs->programText), vs->program);
   delete vs;
   shaders_[index] = nullptr;
   if (state_.shader == handle) state_.shader = 0;
@@ -239,6 +239,32 @@ Result GLDevice::CreatePixelShader(const std::uint32_t*, std::uint32_t* handle) 
   return kNotAvailable;
 }
 
+GLuint GLDevice::TakeSpareProgram(const std::string& text) {
+  for (auto it = sparePrograms_.rbegin(); it != sparePrograms_.rend(); ++it)
+    if (it->first == text) {
+      const GLuint name = it->second;
+      sparePrograms_.erase(std::next(it).base());
+      return name;
+    }
+  return 0;
+}
+
+void GLDevice::KeepSpareProgram(std::string text, GLuint program) {
+  constexpr std::size_t kSparePrograms = 32;
+  if (sparePrograms_.size() == kSparePrograms) {
+    glDeleteProgramsARB(1, &sparePrograms_.front().second);
+    sparePrograms_.erase(sparePrograms_.begin());
+    cache_.program = 0xFFFFFFFFu;
+  }
+  sparePrograms_.emplace_back(std::move(text), program);
+}
+
+void GLDevice::DropSparePrograms() {
+  for (auto& spare : sparePrograms_) glDeleteProgramsARB(1, &spare.second);
+  sparePrograms_.clear();
+  cache_.program = 0xFFFFFFFFu;
+}
+
 GLuint GLDevice::CompileProgram(const std::string& text) {
   MakeCurrent();
   GLuint name = 0;
@@ -256,6 +282,7 @@ GLuint GLDevice::CompileProgram(const std::string& text) {
     cache_.program = 0xFFFFFFFFu;
     return 0;
   }
+  ++counters_.programsCompiled;
   return name;
 }
 

@@ -39,6 +39,9 @@ bool SizeOk(std::uint32_t w, std::uint32_t h) {
 
 std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
 
+// Opaque pixel from blue, green, red bytes.
+std::uint32_t Bgr24(const std::uint8_t* p) { return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0]; }
+
 // ---- TGA: types 1, 2, 3 and their run-length forms 9, 10, 11 --------------------------
 
 os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
@@ -62,7 +65,7 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
         palette[i] = 0xFF000000u | (Expand5((v >> 10) & 31) << 16) |
                      (Expand5((v >> 5) & 31) << 8) | Expand5(v & 31);
       } else if (mapBytes == 3) {
-        palette[i] = 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+        palette[i] = Bgr24(p);
       } else if (mapBytes == 4) {
         palette[i] = Le32(p);
       } else {
@@ -96,7 +99,7 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
         return (a << 24) | (Expand5((v >> 10) & 31) << 16) | (Expand5((v >> 5) & 31) << 8) |
                Expand5(v & 31);
       }
-      case 3: return 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
+      case 3: return Bgr24(p);
       default: return Le32(p);
     }
   };
@@ -110,18 +113,38 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
   out->pixels.assign(total, 0);
   const bool topDown = (desc & 0x20) != 0;
   const bool rightToLeft = (desc & 0x10) != 0;
-  std::size_t n = 0;
-  auto put = [&](std::uint32_t value) {
-    const std::size_t sy = n / w, sx = n % w;
-    const std::size_t y = topDown ? sy : h - 1 - sy;
-    const std::size_t x = rightToLeft ? w - 1 - sx : sx;
-    out->pixels[y * w + x] = value;
-    ++n;
-  };
+  // Pixels come in file order: rows bottom-up unless top-down, each left to right unless
+  // right to left. Indices rather than pointers: they step one row or pixel past the ends.
+  std::uint32_t* const pixels = out->pixels.data();
+  const std::ptrdiff_t rowStep = topDown ? static_cast<std::ptrdiff_t>(w) : -static_cast<std::ptrdiff_t>(w);
+  const std::ptrdiff_t step = rightToLeft ? -1 : 1;
+  std::ptrdiff_t row = (topDown ? 0 : static_cast<std::ptrdiff_t>(h - 1) * w) + (rightToLeft ? w - 1 : 0);
   if ((type & 8) == 0) {
-    for (std::size_t i = 0; i < total; ++i) put(convert(d + pos + i * bytes));
+    auto rows = [&](auto pixel) {
+      const std::uint8_t* p = d + pos;
+      for (std::uint32_t sy = 0; sy < h; ++sy, row += rowStep) {
+        std::ptrdiff_t at = row;
+        for (std::uint32_t sx = 0; sx < w; ++sx, at += step, p += bytes) pixels[at] = pixel(p);
+      }
+    };
+    // The common true-colour depths without the per-pixel choice of form.
+    if (base == 2 && bytes == 4) rows(Le32);
+    else if (base == 2 && bytes == 3) rows(Bgr24);
+    else rows(convert);
     return os::kOk;
   }
+  std::ptrdiff_t at = row;
+  std::uint32_t left = w;  // pixels still to come in the current row
+  auto put = [&](std::uint32_t value) {
+    pixels[at] = value;
+    at += step;
+    if (--left == 0) {
+      row += rowStep;
+      at = row;
+      left = w;
+    }
+  };
+  std::size_t n = 0;
   while (n < total) {
     if (pos >= size) return os::kFail;
     const std::uint8_t head = d[pos++];
@@ -135,6 +158,7 @@ os::Result DecodeTga(const std::uint8_t* d, std::size_t size, Image* out) {
       if ((size - pos) / bytes < count) return os::kFail;
       for (std::size_t i = 0; i < count; ++i, pos += bytes) put(convert(d + pos));
     }
+    n += count;
   }
   return os::kOk;
 }
@@ -262,33 +286,117 @@ os::Result DecodeJpeg(const std::uint8_t* d, std::size_t size, Image* out) {
   return os::kOk;
 }
 
-// Box-filtered (down) or nearest (up) resampling to w x h.
-std::vector<std::uint32_t> Resample(const Image& src, std::uint32_t w, std::uint32_t h) {
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    const std::uint32_t y0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(y) * src.height / h);
-    std::uint32_t y1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(y + 1) * src.height / h);
-    y1 = std::max(y1, y0 + 1);
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t x0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(x) * src.width / w);
-      std::uint32_t x1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(x + 1) * src.width / w);
-      x1 = std::max(x1, x0 + 1);
-      std::uint64_t sum[4] = {};
-      for (std::uint32_t sy = y0; sy < y1; ++sy)
-        for (std::uint32_t sx = x0; sx < x1; ++sx) {
-          const std::uint32_t p = src.pixels[static_cast<std::size_t>(sy) * src.width + sx];
-          for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 0xFF;
-        }
-      const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
-      std::uint32_t v = 0;
-      for (int c = 0; c < 4; ++c) v |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (c * 8);
-      out[static_cast<std::size_t>(y) * w + x] = v;
+// Source columns (or rows) [first, first + count) that output column i covers: the box
+// [i * from / to, (i + 1) * from / to), at least one wide.
+struct Span {
+  std::uint32_t first, count;
+};
+
+std::vector<Span> Spans(std::uint32_t from, std::uint32_t to) {
+  std::vector<Span> spans(to);
+  for (std::uint32_t i = 0; i < to; ++i) {
+    const auto a = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i) * from / to);
+    const auto b = static_cast<std::uint32_t>(static_cast<std::uint64_t>(i + 1) * from / to);
+    spans[i] = {a, std::max(b, a + 1) - a};
+  }
+  return spans;
+}
+
+// Blocks up to this many pixels take 32-bit channel sums and a division by multiplication:
+// for s < 256 n, s / n == s * ceil(2^55 / n) >> 55 (the error s * (n - 1) / 2^55 stays
+// below 1 while 256 n^2 <= 2^55), and the product stays below 2^64. Larger blocks, only
+// from shrinking huge pictures, take 64-bit sums and divisions.
+constexpr std::uint64_t kMaxFastBlock = 1u << 23;
+constexpr int kReciprocalShift = 55;
+
+std::uint64_t Reciprocal(std::uint64_t n) { return ((std::uint64_t{1} << kReciprocalShift) + n - 1) / n; }
+
+// Rounded mean of each channel over a block of n pixels.
+std::uint32_t BlockMean(const Image& src, const Span& rows, const Span& cols, std::uint64_t reciprocal) {
+  const std::uint64_t n = static_cast<std::uint64_t>(rows.count) * cols.count;
+  if (n == 1) return src.pixels[static_cast<std::size_t>(rows.first) * src.width + cols.first];
+  if (n > kMaxFastBlock) {
+    std::uint64_t sum[4] = {};
+    for (std::uint32_t sy = rows.first; sy < rows.first + rows.count; ++sy)
+      for (std::uint32_t sx = cols.first; sx < cols.first + cols.count; ++sx) {
+        const std::uint32_t p = src.pixels[static_cast<std::size_t>(sy) * src.width + sx];
+        for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 0xFF;
+      }
+    std::uint32_t v = 0;
+    for (int c = 0; c < 4; ++c) v |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (c * 8);
+    return v;
+  }
+  std::uint32_t b = 0, g = 0, r = 0, a = 0;
+  for (std::uint32_t sy = rows.first; sy < rows.first + rows.count; ++sy) {
+    const std::uint32_t* row = &src.pixels[static_cast<std::size_t>(sy) * src.width + cols.first];
+    for (std::uint32_t sx = 0; sx < cols.count; ++sx) {
+      const std::uint32_t p = row[sx];
+      b += p & 0xFF;
+      g += (p >> 8) & 0xFF;
+      r += (p >> 16) & 0xFF;
+      a += p >> 24;
     }
   }
-  return out;
+  const std::uint32_t half = static_cast<std::uint32_t>(n / 2);
+  auto mean = [&](std::uint32_t sum) {
+    return static_cast<std::uint32_t>(((sum + half) * reciprocal) >> kReciprocalShift);
+  };
+  return mean(b) | (mean(g) << 8) | (mean(r) << 16) | (mean(a) << 24);
+}
+
+// out[x] = the rounded mean of the 2 x 2 block at column 2x of rows `top` and `bottom`:
+// (sum + 2) / 4 per channel. Two pixels side by side are read as one 64-bit word and their
+// channels summed two at a time in 16-bit lanes.
+void HalveRow(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* out, std::uint32_t count) {
+  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  constexpr std::uint32_t kRound = 0x00020002u;
+  for (std::uint32_t x = 0; x < count; ++x) {
+    std::uint64_t a, b;
+    std::memcpy(&a, top + 2 * x, 8);
+    std::memcpy(&b, bottom + 2 * x, 8);
+    const std::uint64_t even = (a & kLanes) + (b & kLanes), odd = ((a >> 8) & kLanes) + ((b >> 8) & kLanes);
+    const std::uint32_t e = static_cast<std::uint32_t>(even) + static_cast<std::uint32_t>(even >> 32) + kRound;
+    const std::uint32_t o = static_cast<std::uint32_t>(odd) + static_cast<std::uint32_t>(odd >> 32) + kRound;
+    out[x] = ((e >> 2) & 0x00FF00FFu) | (((o >> 2) & 0x00FF00FFu) << 8);
+  }
 }
 
 }  // namespace
+
+void ResampleImage(const Image& src, std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>* out) {
+  if (src.width == 0 || src.height == 0) {
+    out->assign(static_cast<std::size_t>(w) * h, 0);
+    return;
+  }
+  out->resize(static_cast<std::size_t>(w) * h);
+  if (w == 0 || h == 0) return;
+  const std::vector<Span> cols = Spans(src.width, w), rows = Spans(src.height, h);
+  std::uint32_t minCols = cols[0].count, maxCols = cols[0].count;
+  for (const Span& c : cols) {
+    minCols = std::min(minCols, c.count);
+    maxCols = std::max(maxCols, c.count);
+  }
+  // Leading output columns whose box is exactly columns 2x and 2x + 1.
+  std::uint32_t pairs = 0;
+  while (pairs < w && cols[pairs].first == 2 * pairs && cols[pairs].count == 2) ++pairs;
+  std::vector<std::uint64_t> reciprocals(maxCols - minCols + 1);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const Span& r = rows[y];
+    std::uint32_t* dst = out->data() + static_cast<std::size_t>(y) * w;
+    std::uint32_t x = 0;
+    if (r.count == 2 && pairs > 0) {
+      const std::uint32_t* top = &src.pixels[static_cast<std::size_t>(r.first) * src.width];
+      HalveRow(top, top + src.width, dst, pairs);
+      x = pairs;
+    }
+    if (x == w) continue;
+    for (std::uint32_t c = minCols; c <= maxCols; ++c) {
+      const std::uint64_t n = static_cast<std::uint64_t>(r.count) * c;
+      reciprocals[c - minCols] = n > 1 && n <= kMaxFastBlock ? Reciprocal(n) : 0;
+    }
+    for (; x < w; ++x) dst[x] = BlockMean(src, r, cols[x], reciprocals[cols[x].count - minCols]);
+  }
+}
 
 os::Result CheckTextureRequirements(gfx::Device* device, std::uint32_t* width,
                                     std::uint32_t* height, std::uint32_t* levels,
@@ -332,6 +440,13 @@ os::Result DecodeImage(const std::uint8_t* data, std::size_t size, Image* out) {
 
 os::Result DecodeImageFile(const char* file, Image* out) {
   if (out == nullptr) return os::kInvalidArg;
+  os::Result r = os::kFail;
+  if (file != nullptr && TakePrefetchedImage(file, out, &r)) return r;
+  return DecodeImageFileNow(file, out);
+}
+
+os::Result DecodeImageFileNow(const char* file, Image* out) {
+  if (out == nullptr) return os::kInvalidArg;
   std::vector<std::uint8_t> data;
   if (!jpeg::ReadWholeFile(file, &data)) return gfx::kNotFound;
   return DecodeImage(data.data(), data.size(), out);
@@ -352,17 +467,23 @@ os::Result CreateTextureFromFile(gfx::Device* device, const char* file, gfx::Tex
   if (device->CreateTexture(w, h, levels, 0, format, gfx::Pool::Managed, &texture) < 0 ||
       texture == nullptr)
     return os::kFail;
-  Image level = image;
+  // Each level is made from the one before it; two buffers take turns.
+  std::vector<std::uint32_t> spare;
+  Image level;
   if (w != image.width || h != image.height) {
-    level.pixels = Resample(image, w, h);
+    ResampleImage(image, w, h, &level.pixels);
     level.width = w;
     level.height = h;
+    spare = std::move(image.pixels);
+  } else {
+    level = std::move(image);
   }
   const std::uint32_t count = texture->GetLevelCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i > 0) {
       const std::uint32_t nw = std::max(1u, level.width / 2), nh = std::max(1u, level.height / 2);
-      level.pixels = Resample(level, nw, nh);
+      ResampleImage(level, nw, nh, &spare);
+      std::swap(level.pixels, spare);
       level.width = nw;
       level.height = nh;
     }
@@ -371,9 +492,15 @@ os::Result CreateTextureFromFile(gfx::Device* device, const char* file, gfx::Tex
       texture->Release();
       return os::kFail;
     }
-    for (std::uint32_t y = 0; y < level.height; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
-                  &level.pixels[static_cast<std::size_t>(y) * level.width], level.width * 4u);
+    const std::size_t rowBytes = level.width * std::size_t{4};
+    auto* bits = static_cast<std::uint8_t*>(locked.bits);
+    if (static_cast<std::size_t>(locked.pitch) == rowBytes) {
+      std::memcpy(bits, level.pixels.data(), rowBytes * level.height);
+    } else {
+      for (std::uint32_t y = 0; y < level.height; ++y)
+        std::memcpy(bits + static_cast<std::size_t>(y) * locked.pitch,
+                    &level.pixels[static_cast<std::size_t>(y) * level.width], rowBytes);
+    }
     texture->UnlockRect(i);
   }
   *out = texture;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/gfx.h"
@@ -30,7 +31,22 @@ constexpr std::uint32_t kMaxImageSide = 16384;
 // TGA (colour-mapped, true colour, grey; raw or run-length), JPEG, PNG and BMP, told apart
 // by their content. kFail for anything else or broken data; never reads outside the block.
 os::Result DecodeImage(const std::uint8_t* data, std::size_t size, Image* out);
+// A picture file (program name): taken from a prefetch of it when there is one.
 os::Result DecodeImageFile(const char* file, Image* out);
+os::Result DecodeImageFileNow(const char* file, Image* out);  // always reads the file
+
+// Starts decoding picture files (program names) on a thread of its own and returns at once.
+// The next DecodeImageFile of each takes the picture from there, waiting for it if it is not
+// ready yet, so a file is read as it was at the prefetch; later ones read the file again.
+void PrefetchImageFiles(const std::vector<std::string>& files);
+// The prefetched picture and its decode result, once; false when the file was not prefetched.
+bool TakePrefetchedImage(const char* file, Image* out, os::Result* result);
+
+// Resamples src to w x h into *out (not src's own pixels). Output pixel (x, y) is the
+// rounded mean of each channel over the source box [x * sw / w, (x + 1) * sw / w) by
+// [y * sh / h, (y + 1) * sh / h) (integer division), each side at least one pixel wide:
+// a box filter going down, nearest going up. An empty src gives transparent black.
+void ResampleImage(const Image& src, std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>* out);
 
 // A managed A8R8G8B8 texture with a full mipmap chain from a picture file (program name,
 // backslashes allowed). The picture always spans texture coordinates 0..1: resampled when

@@ -2,8 +2,10 @@
 // mix and the process-wide output that drives every performance not in manual mode.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/music/music.h"
@@ -24,6 +26,42 @@ struct WaveData {
 // Resamples with libsoxr (a file at the rate already is copied sample for sample)
 // and spreads mono onto both sides.
 std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t rate);
+
+// A WAV segment's sound as loaded: the file's own samples, which each conversion decodes.
+struct WavSource {
+  WavLayout layout;
+  std::vector<std::uint8_t> bytes;  // layout.offset counts from their start
+  const std::uint8_t* Samples() const { return bytes.data() + layout.offset; }
+};
+
+// A WAV's conversion to one rate, made by a worker thread. A job let go of before a
+// worker took it is dropped; one let go of while it runs finishes and is discarded.
+class WaveJob {
+ public:
+  WaveJob(std::shared_ptr<const WavSource> source, std::uint32_t rate);
+  std::uint32_t rate() const { return rate_; }
+  // The converted sound: waits for the worker converting it, or converts it here when
+  // no worker has taken it yet.
+  std::shared_ptr<const WaveData> Get();
+  // Converts unless someone already has or is (the workers, and Get).
+  void Run();
+
+ private:
+  enum class State { Queued, Running, Done };
+  std::mutex mutex_;
+  std::condition_variable done_;
+  State state_ = State::Queued;
+  std::shared_ptr<const WavSource> source_;  // until the conversion starts
+  const std::uint32_t rate_;
+  std::shared_ptr<const WaveData> wave_;
+};
+
+// Queues a conversion for the worker threads and returns at once.
+std::shared_ptr<WaveJob> StartConversion(std::shared_ptr<const WavSource> source, std::uint32_t rate);
+
+// Tests: a function each conversion runs first, on the thread that makes it (null: none).
+using ConversionHook = void (*)();
+void SetConversionHook(ConversionHook hook);
 
 // Frames of the source at the given rate, rounded up.
 std::uint64_t ConvertedFrames(std::uint64_t frames, std::uint32_t from, std::uint32_t to);

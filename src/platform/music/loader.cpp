@@ -26,7 +26,7 @@ class LoaderImpl final : public RefCounted<Loader> {
       host::Debug("music: %s: %s", name, why.c_str());
       return kNotFound;
     }
-    const Result r = Load(bytes.data(), bytes.size(), out, &why);
+    const Result r = Load(bytes.data(), bytes.size(), &bytes, out, &why);
     if (!why.empty()) host::Debug("music: %s: %s", name, why.c_str());
     return r;
   }
@@ -36,17 +36,27 @@ class LoaderImpl final : public RefCounted<Loader> {
     *out = nullptr;
     if (!data && size) return kInvalidArg;
     std::string why;
-    const Result r = Load(static_cast<const std::uint8_t*>(data), size, out, &why);
+    const Result r = Load(static_cast<const std::uint8_t*>(data), size, nullptr, out, &why);
     if (!why.empty()) host::Debug("music: file in memory: %s", why.c_str());
     return r;
   }
 
  private:
-  static Result Load(const std::uint8_t* data, std::size_t size, Segment** out, std::string* why) {
+  // A WAV keeps its samples as they are in the file (file: the bytes read, taken over;
+  // memory: a copy), to be decoded by its conversions off this thread.
+  static Result Load(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* file, Segment** out,
+                     std::string* why) {
     if (LooksLikeWav(data, size)) {
-      PcmData pcm;
-      if (!ReadWav(data, size, &pcm, why)) return kBadData;
-      *out = new SegmentImpl(std::move(pcm));
+      auto source = std::make_shared<WavSource>();
+      if (!ParseWav(data, size, &source->layout, why)) return kBadData;
+      if (file) {
+        source->bytes = std::move(*file);
+      } else {
+        const std::uint8_t* samples = data + source->layout.offset;
+        source->bytes.assign(samples, samples + source->layout.frames * source->layout.FrameBytes());
+        source->layout.offset = 0;
+      }
+      *out = new SegmentImpl(std::shared_ptr<const WavSource>(std::move(source)));
       return kOk;
     }
     if (LooksLikeMidi(data, size)) {

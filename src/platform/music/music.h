@@ -5,14 +5,18 @@
 // 32-bit float, mono or stereo, any rate from 1 to 768 kHz) and from Standard MIDI
 // Files (also RIFF RMID), read leniently where players agree (a WAV cut short gives
 // its whole frames; MIDI running status survives meta and SysEx events, real-time
-// bytes are skipped), with a debug line saying what was mended; WAV at another rate
-// is resampled by libsoxr at download (linear phase, no added delay), a WAV at the
-// mix rate plays sample for sample; a performance that mixes every playing instance
-// of every segment into stereo float at 44.1 or 48 kHz, with one primary segment at
-// a time and any number of secondary ones, repeats, immediate stop, per-audio-path
-// volume in hundredths of a decibel, a master tempo for segments whose own tempo
-// track is switched off, and segment notifications (start, end, almost-end, loop,
-// abort) queued for the main thread behind an auto-reset event. MIDI is synthesised by
+// bytes are skipped), with a debug line saying what was mended (the loader checks a
+// whole WAV and keeps its samples as stored); a WAV is decoded, and at another rate
+// resampled by libsoxr (linear phase, no added delay), on a worker thread from the
+// download on, and the first play on the path waits for it when it has not finished,
+// so it still starts on its block; a WAV at the mix rate plays sample for sample;
+// unloading or releasing a segment never waits for its conversion; a performance
+// that mixes every playing instance of every segment into stereo float at 44.1 or
+// 48 kHz, with one primary segment at a time and any number of secondary ones,
+// repeats, immediate stop, per-audio-path volume in hundredths of a decibel, a master
+// tempo for segments whose own tempo track is switched off, and segment notifications
+// (start, end, almost-end, loop, abort) queued for the main thread behind an
+// auto-reset event. MIDI is synthesised by
 // FluidSynth from a General MIDI SoundFont found at run time; without one MIDI
 // segments play silently but keep their timing. The SoundFont loads on a thread of its
 // own from the first MIDI download on a path; the first MIDI play on that path waits
@@ -133,9 +137,9 @@ class Segment : public Unknown {
   virtual Result MarkStandardMidi() = 0;
   // Later plays ignore the file's tempo map and follow the performance's master tempo.
   virtual Result DisableTempoTrack() = 0;
-  // Makes the segment audible on the path (WAV: converted to the path's rate; MIDI:
-  // the path's synthesiser starts loading; fails when no SoundFont is found). A segment
-  // not downloaded plays silently.
+  // Makes the segment audible on the path (WAV: its conversion to the path's rate
+  // starts on a worker thread; MIDI: the path's synthesiser starts loading; fails when
+  // no SoundFont is found). Returns at once. A segment not downloaded plays silently.
   virtual Result Download(AudioPath* path) = 0;
   virtual Result Unload(AudioPath* path) = 0;
   // One pass at the segment's own tempo.

@@ -215,7 +215,15 @@ Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std
   if (!initialised_ || closed_) return kInvalidCall;
   std::shared_ptr<PathCore> core = path ? static_cast<AudioPathImpl*>(path)->core() : defaultPath_;
   if (!core || core->owner != this) return kInvalidArg;
-  if (seg->Kind() != SegmentKind::Wave && core->synthLoading) {
+  std::shared_ptr<const WaveData> wave;
+  if (seg->Kind() == SegmentKind::Wave) {
+    // A sound whose conversion has not finished is waited for, so it still starts with
+    // the next block; the mixer goes on meanwhile.
+    lock.unlock();
+    wave = seg->WaveFor(core->id);
+    lock.lock();
+    if (closed_) return kInvalidCall;
+  } else if (core->synthLoading) {
     // The first tune on a path still loading waits for it rather than play silently.
     lock.unlock();
     WaitForSynth(*core);
@@ -231,9 +239,9 @@ Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std
   inst->infinite = seg->repeats() == RepeatInfinite;
   inst->repeatsLeft = inst->infinite ? 0 : seg->repeats();
   if (seg->Kind() == SegmentKind::Wave) {
-    inst->wave = seg->WaveFor(core->id);
+    inst->wave = std::move(wave);
     inst->lengthFrames =
-        inst->wave ? inst->wave->frames : ConvertedFrames(seg->wave().frames, seg->wave().rate, rate_);
+        inst->wave ? inst->wave->frames : ConvertedFrames(seg->wave().layout.frames, seg->wave().layout.rate, rate_);
   } else {
     inst->song = seg->song();
     inst->tempoOff = seg->tempoDisabled();

@@ -32,7 +32,7 @@ class RefCounted : public Base {
 
 class SegmentImpl final : public RefCounted<Segment> {
  public:
-  explicit SegmentImpl(PcmData wave);
+  explicit SegmentImpl(std::shared_ptr<const WavSource> wave);
   explicit SegmentImpl(std::shared_ptr<const MidiSong> song);
 
   SegmentKind Kind() const override { return kind_; }
@@ -45,19 +45,20 @@ class SegmentImpl final : public RefCounted<Segment> {
 
   std::uint32_t repeats() const { return repeats_; }
   bool tempoDisabled() const { return tempoDisabled_; }
-  const PcmData& wave() const { return wave_; }
+  const WavSource& wave() const { return *wave_; }
   const std::shared_ptr<const MidiSong>& song() const { return song_; }
-  // The converted sound for a path, null when not downloaded to it.
+  // The converted sound for a path, null when not downloaded to it; waits for its
+  // conversion when that has not finished yet.
   std::shared_ptr<const WaveData> WaveFor(std::uint64_t pathId) const;
   bool DownloadedTo(std::uint64_t pathId) const;
 
  private:
   struct Downloaded {
     std::uint64_t pathId;
-    std::shared_ptr<const WaveData> wave;
+    std::shared_ptr<WaveJob> wave;  // null for MIDI
   };
   SegmentKind kind_;
-  PcmData wave_;
+  std::shared_ptr<const WavSource> wave_;  // shared with the conversions it is in
   std::shared_ptr<const MidiSong> song_;
   std::uint32_t repeats_ = 0;
   bool tempoDisabled_ = false;

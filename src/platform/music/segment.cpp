@@ -55,9 +55,10 @@ float LevelToGain(double level) {
   return float(std::pow(10.0, level / 2000.0));
 }
 
-SegmentImpl::SegmentImpl(PcmData wave) : kind_(SegmentKind::Wave), wave_(std::move(wave)) {}
+SegmentImpl::SegmentImpl(std::shared_ptr<const WavSource> wave) : kind_(SegmentKind::Wave), wave_(std::move(wave)) {}
 
-SegmentImpl::SegmentImpl(std::shared_ptr<const MidiSong> song) : kind_(SegmentKind::Midi), song_(std::move(song)) {}
+SegmentImpl::SegmentImpl(std::shared_ptr<const MidiSong> song)
+    : kind_(SegmentKind::Midi), wave_(std::make_shared<const WavSource>()), song_(std::move(song)) {}
 
 Result SegmentImpl::SetRepeats(std::uint32_t repeats) {
   repeats_ = repeats;
@@ -76,11 +77,13 @@ Result SegmentImpl::Download(AudioPath* path) {
   auto* p = static_cast<AudioPathImpl*>(path);
   const std::uint64_t id = p->core()->id;
   if (kind_ == SegmentKind::Wave) {
+    // The conversion runs on a worker; the first play on the path waits for it if it
+    // has to. Paths at one rate share it.
     const std::uint32_t rate = p->performance()->SampleRate();
-    std::shared_ptr<const WaveData> converted;
+    std::shared_ptr<WaveJob> converted;
     for (const auto& d : downloads_)
-      if (d.wave && d.wave->rate == rate) converted = d.wave;
-    if (!converted) converted = ConvertWave(wave_, rate);
+      if (d.wave && d.wave->rate() == rate) converted = d.wave;
+    if (!converted) converted = StartConversion(wave_, rate);
     for (auto& d : downloads_)
       if (d.pathId == id) {
         d.wave = converted;
@@ -94,6 +97,8 @@ Result SegmentImpl::Download(AudioPath* path) {
   return kOk;
 }
 
+// A conversion still running when its last download goes finishes on its worker and is
+// dropped there: neither Unload nor the segment's release waits for it.
 Result SegmentImpl::Unload(AudioPath* path) {
   if (!path) return kInvalidArg;
   const std::uint64_t id = static_cast<AudioPathImpl*>(path)->core()->id;
@@ -104,13 +109,14 @@ Result SegmentImpl::Unload(AudioPath* path) {
 }
 
 double SegmentImpl::LengthSeconds() const {
-  if (kind_ == SegmentKind::Wave) return wave_.rate ? double(wave_.frames) / wave_.rate : 0.0;
+  const WavLayout& w = wave_->layout;
+  if (kind_ == SegmentKind::Wave) return w.rate ? double(w.frames) / w.rate : 0.0;
   return song_->LengthSeconds();
 }
 
 std::shared_ptr<const WaveData> SegmentImpl::WaveFor(std::uint64_t pathId) const {
   for (const auto& d : downloads_)
-    if (d.pathId == pathId) return d.wave;
+    if (d.pathId == pathId) return d.wave ? d.wave->Get() : nullptr;
   return nullptr;
 }
 

@@ -29,7 +29,7 @@ bool LooksLikeWav(const std::uint8_t* data, std::size_t size) {
   return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
 }
 
-bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::string* why) {
+bool ParseWav(const std::uint8_t* data, std::size_t size, WavLayout* out, std::string* why) {
   if (why) why->clear();
   if (!LooksLikeWav(data, size)) return Fail(why, "not a RIFF WAVE file");
   // Writers that stream often leave the RIFF and data sizes wrong (or at 0xFFFFFFFF),
@@ -96,16 +96,26 @@ bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::stri
   const std::uint32_t bytesPerSample = bits / 8;
   if (blockAlign != channels * bytesPerSample) return Fail(why, "block size does not match the format");
 
-  const std::uint64_t frames = sampleBytes / blockAlign;
   if (why) *why = mended;
+  out->tag = tag;
+  out->bits = bits;
   out->rate = rate;
   out->channels = channels;
-  out->frames = frames;
-  out->samples.resize(std::size_t(frames * channels));
+  out->frames = sampleBytes / blockAlign;
+  out->offset = std::size_t(samples - data);
+  return true;
+}
+
+void DecodeWav(const WavLayout& layout, const std::uint8_t* samples, PcmData* out) {
+  out->rate = layout.rate;
+  out->channels = layout.channels;
+  out->frames = layout.frames;
+  const std::size_t count = std::size_t(layout.frames * layout.channels);
+  out->samples.resize(count);
   float* dst = out->samples.data();
   const std::uint8_t* src = samples;
-  const std::size_t count = std::size_t(frames * channels);
-  switch (bits) {
+  const bool isFloat = layout.tag == kFormatFloat;
+  switch (layout.bits) {
     case 8:
       for (std::size_t i = 0; i < count; ++i) dst[i] = (float(src[i]) - 128.0f) / 128.0f;
       break;
@@ -121,7 +131,7 @@ bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::stri
     case 32:
       for (std::size_t i = 0; i < count; ++i, src += 4) {
         const std::uint32_t raw = U32(src);
-        if (tag == kFormatFloat) {
+        if (isFloat) {
           float v;
           std::memcpy(&v, &raw, 4);
           // NaN and infinities become silence; loud values are left to the limiter.
@@ -132,6 +142,12 @@ bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::stri
       }
       break;
   }
+}
+
+bool ReadWav(const std::uint8_t* data, std::size_t size, PcmData* out, std::string* why) {
+  WavLayout layout;
+  if (!ParseWav(data, size, &layout, why)) return false;
+  DecodeWav(layout, data + layout.offset, out);
   return true;
 }
 

@@ -17,6 +17,7 @@
 // resizing by the user. Nothing here is thread-safe; everything runs on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -342,6 +343,12 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // ---- Time --------------------------------------------------------------------------------
 
 // High-resolution monotonic counter.
+// Has the kernel map the pages of [start, start + bytes) for reading, on a thread of its own,
+// and returns at once; the contents stay as they are. Pages never written map the kernel's
+// one shared zero page, so a first read of them later costs no fault. Without kernel
+// support, nothing.
+void PrefaultForReading(void* start, std::size_t bytes);
+
 bool CounterFrequency(std::int64_t* ticksPerSecond);
 std::int64_t CounterNow();
 // Monotonic milliseconds since an arbitrary start, wrapping at 2^32.

@@ -30,6 +30,7 @@ struct DriverInfo {
   bool provokingVertex = false;
   bool mirrorClamp = false;
   bool textureStorage = false;  // glTexStorage2D
+  bool fragmentProgram = false;  // GL_ARB_fragment_program
   GLint maxTextureSize = 2048;
   GLint maxTextureUnits = 8;
   GLint maxLights = 8;
@@ -498,6 +499,7 @@ class GLDevice final : public Device {
   void ApplySwapInterval();
   void ReportMapping(const BlitRect& r, int dw, int dh);
   void DrawBackBufferTo(const BlitRect& r);
+  GLuint PresentProgram();  // 0: the fixed path draws the present
   bool FullScreen() const { return !settings_.windowed; }
 
   // Shared by the public setters and state-block apply (recording handled by callers).
@@ -641,6 +643,8 @@ class GLDevice final : public Device {
   // The back buffer's colour is a texture, so a present can draw it as one quad.
   GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   GLint colorFilter_ = 0;
+  GLuint presentProgram_ = 0;
+  bool presentProgramRefused_ = false;
   GLuint whiteTexture_ = 0;
   bool inScene_ = false;
   bool lost_ = false, notReset_ = false, forcedLost_ = false;

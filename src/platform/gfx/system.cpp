@@ -78,6 +78,7 @@ bool ProbeDriver(DriverInfo* info) {
     info->fogDistance = HasExtension("GL_NV_fog_distance");
     info->provokingVertex = epoxy_gl_version() >= 32 || HasExtension("GL_EXT_provoking_vertex");
     info->textureStorage = epoxy_gl_version() >= 42 || HasExtension("GL_ARB_texture_storage");
+    info->fragmentProgram = HasExtension("GL_ARB_fragment_program");
     info->mirrorClamp = HasExtension("GL_EXT_texture_mirror_clamp") ||
                         HasExtension("GL_ATI_texture_mirror_once");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info->maxTextureSize);

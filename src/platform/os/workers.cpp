@@ -1,0 +1,110 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/os/os.h"
+
+namespace os {
+
+struct Worker::State {
+  std::function<void()> stop;
+  std::mutex joining;  // held while the thread is joined, by its owner or by the exit
+  std::thread thread;
+};
+
+namespace {
+
+// Workers not yet joined. Never destroyed: a static destructor may still join one.
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Worker::State>> live;
+  bool ending = false;
+};
+
+Registry& TheRegistry() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+void JoinState(Worker::State& state) {
+  std::lock_guard<std::mutex> lock(state.joining);
+  if (!state.thread.joinable()) return;
+  // A worker that ends the program cannot wait for itself.
+  if (state.thread.get_id() == std::this_thread::get_id()) {
+    state.thread.detach();
+  } else {
+    state.thread.join();
+  }
+}
+
+void Forget(const std::shared_ptr<Worker::State>& state) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.live.erase(std::remove(r.live.begin(), r.live.end(), state), r.live.end());
+}
+
+// Registered at every start, so it runs before the destructors of the static objects built
+// before any of the workers started; the later runs find nothing left.
+void EndWorkers() {
+  Registry& r = TheRegistry();
+  std::vector<std::shared_ptr<Worker::State>> live;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.ending = true;
+    live.swap(r.live);
+  }
+  for (const auto& state : live)
+    if (state->stop) state->stop();
+  for (const auto& state : live) JoinState(*state);
+}
+
+void LowerThisThreadsPriority() {
+  // Linux keeps a nice value per thread; a worker that cannot lower it runs as it is.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
+}  // namespace
+
+Worker::Worker(std::function<void()> work, std::function<void()> stop, Priority priority) {
+  auto state = std::make_shared<State>();
+  state->stop = std::move(stop);
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (r.ending || std::atexit(EndWorkers) != 0) return;
+  try {
+    state->thread = std::thread([work = std::move(work), priority] {
+      if (priority == Priority::Background) LowerThisThreadsPriority();
+      work();
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the handle stays empty
+  }
+  r.live.push_back(state);
+  state_ = std::move(state);
+}
+
+Worker& Worker::operator=(Worker&& other) noexcept {
+  if (this != &other) {
+    Join();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+Worker::~Worker() { Join(); }
+
+void Worker::Join() {
+  if (!state_) return;
+  JoinState(*state_);
+  Forget(state_);
+  state_.reset();
+}
+
+}  // namespace os

@@ -5,7 +5,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,9 +39,7 @@ struct Entry {
 
 class Prefetcher {
  public:
-  ~Prefetcher() {
-    for (std::thread& t : threads_) t.join();
-  }
+  ~Prefetcher() { workers_.clear(); }  // joined before the entries they fill go
 
   void Start(const std::vector<std::string>& files) {
     std::vector<std::string> keys;
@@ -56,7 +53,7 @@ class Prefetcher {
       }
       if (keys.empty()) return;
       waiting_ = true;
-      threads_.emplace_back([this, keys] {
+      os::Worker worker([this, keys] {
         for (const std::string& key : keys) {
           Entry decoded;
           const bool stamped = StampOf(key, &decoded.stamp);
@@ -72,6 +69,13 @@ class Prefetcher {
           ready_.notify_all();
         }
       });
+      if (!worker) {
+        // No thread (the program is ending): each picture is read at its use.
+        for (const std::string& key : keys) entries_.erase(key);
+        waiting_ = !entries_.empty();
+        return;
+      }
+      workers_.push_back(std::move(worker));
     }
   }
 
@@ -98,7 +102,7 @@ class Prefetcher {
   std::condition_variable ready_;
   std::map<std::string, Entry> entries_;
   std::atomic<bool> waiting_{false};
-  std::vector<std::thread> threads_;
+  std::vector<os::Worker> workers_;
 };
 
 Prefetcher& Instance() {

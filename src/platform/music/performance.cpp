@@ -177,8 +177,7 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
   const std::uint32_t rate = rate_;
   // The SoundFont takes 80 ms or more to load: it loads beside the window's opening.
   std::lock_guard<std::mutex> lock(mutex_);
-  core.synthLoading = true;
-  loaders_.emplace_back([this, keep, blocks, rate, soundFont] {
+  os::Worker loader([this, keep, blocks, rate, soundFont] {
     if (SynthLoadHook hook = CurrentSynthLoadHook()) hook();
     std::unique_ptr<Synth> synth = Synth::Create(rate, blocks, soundFont);
     {
@@ -191,6 +190,9 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
     }
     synthLoaded_.notify_all();
   });
+  if (!loader) return false;  // the program is ending
+  core.synthLoading = true;
+  loaders_.push_back(std::move(loader));
   return true;
 }
 
@@ -200,12 +202,12 @@ void PerformanceImpl::WaitForSynth(const PathCore& core) {
 }
 
 void PerformanceImpl::JoinLoaders() {
-  std::vector<std::thread> loaders;
+  std::vector<os::Worker> loaders;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     loaders.swap(loaders_);
   }
-  for (std::thread& t : loaders) t.join();
+  loaders.clear();
 }
 
 Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std::int64_t, AudioPath* path) {

@@ -7,12 +7,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/music/engine.h"
 #include "platform/music/midi_reader.h"
 #include "platform/music/synth.h"
+#include "platform/os/os.h"
 
 namespace music {
 
@@ -163,7 +163,7 @@ class PerformanceImpl final : public RefCounted<Performance> {
 
   std::mutex mutex_;
   std::condition_variable synthLoaded_;
-  std::vector<std::thread> loaders_;
+  std::vector<os::Worker> loaders_;
   bool initialised_ = false;
   bool closed_ = false;
   bool attached_ = false;

@@ -79,6 +79,19 @@ class Prefetcher {
     }
   }
 
+  // Waits for the decodes under way and frees what was not taken.
+  void Drop() {
+    std::vector<os::Worker> workers;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      workers.swap(workers_);
+    }
+    workers.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+    waiting_ = false;
+  }
+
   bool Take(const char* file, Image* out, os::Result* result) {
     if (!waiting_) return false;
     const std::string key = os::ToHostPath(file);
@@ -113,6 +126,8 @@ Prefetcher& Instance() {
 }  // namespace
 
 void PrefetchImageFiles(const std::vector<std::string>& files) { Instance().Start(files); }
+
+void DropPrefetchedImages() { Instance().Drop(); }
 
 bool TakePrefetchedImage(const char* file, Image* out, os::Result* result) {
   return Instance().Take(file, out, result);

@@ -371,6 +371,44 @@ TEST_F(Engine, SoundFontLoadsOnItsOwnThreadAndTheFirstTuneWaitsForIt) {
   EXPECT_GT(RmsBetween(Render(1.0), 0.05, 0.9), 0.01);
 }
 
+// With a clock (or a device) the play does not wait: the tune stays silent and does not
+// start until the SoundFont has loaded, then plays to its end.
+TEST_F(Engine, OnAClockTheFirstTuneStartsOnceTheSoundFontHasLoaded) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  Close();
+  gate.open = false;
+  music::SetSynthLoadHook(HeldLoad);
+  Open(music::OutputMode::Clock);
+  music::Segment* s = Load(Tune(1));  // 0.5 s
+  Play(s);
+  bool openedBeforePlay;
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    openedBeforePlay = gate.open;
+  }
+  EXPECT_FALSE(openedBeforePlay);
+  EXPECT_EQ(perf->IsPlaying(s), music::kOk);
+  EXPECT_FALSE(event->Wait(300));  // nothing starts while the SoundFont loads
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+    gate.changed.notify_all();
+  }
+  std::vector<NotificationOption> seen;
+  for (int i = 0; i < 100 && (seen.empty() || seen.back() != music::NotifySegmentEnd); ++i) {
+    if (!event->Wait(100)) continue;
+    music::Notification note;
+    while (perf->GetNotification(&note) == music::kOk) {
+      seen.push_back(note.option);
+      if (note.segment) note.segment->Release();
+    }
+  }
+  music::SetSynthLoadHook(nullptr);
+  EXPECT_EQ(seen, (std::vector<NotificationOption>{music::NotifySegmentStart, music::NotifySegmentAlmostEnd,
+                                                   music::NotifySegmentEnd}));
+  EXPECT_EQ(perf->IsPlaying(s), music::kFalse);
+}
+
 // Holds the next conversion until the test opens the gate, noting where it ran and
 // whether it has left the hook.
 struct ConversionGate {

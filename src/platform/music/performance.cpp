@@ -201,6 +201,22 @@ void PerformanceImpl::WaitForSynth(const PathCore& core) {
   synthLoaded_.wait(lock, [&core] { return !core.synthLoading; });
 }
 
+void PerformanceImpl::TakeBlock(Instance& inst) {
+  PathCore& core = *inst.path;
+  if (!core.synth || !inst.segment->DownloadedTo(core.id)) return;
+  const int blocks = int(core.blockBusy.size());
+  for (int k = 0; k < blocks; ++k) {
+    const int b = (core.nextBlock + k) % blocks;
+    if (!core.blockBusy[std::size_t(b)]) {
+      inst.block = b;
+      core.blockBusy[std::size_t(b)] = 1;
+      core.nextBlock = (b + 1) % blocks;
+      core.synth->ResetBlock(b);
+      return;
+    }
+  }
+}
+
 void PerformanceImpl::JoinLoaders() {
   std::vector<os::Worker> loaders;
   {
@@ -225,8 +241,9 @@ Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std
     wave = seg->WaveFor(core->id);
     lock.lock();
     if (closed_) return kInvalidCall;
-  } else if (core->synthLoading) {
-    // The first tune on a path still loading waits for it rather than play silently.
+  } else if (core->synthLoading && mode_ == OutputMode::Manual) {
+    // Whoever renders by hand would otherwise render the wait as silence: the first tune
+    // on a path still loading waits for it here.
     lock.unlock();
     WaitForSynth(*core);
     lock.lock();
@@ -247,19 +264,10 @@ Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std
   } else {
     inst->song = seg->song();
     inst->tempoOff = seg->tempoDisabled();
-    if (core->synth && seg->DownloadedTo(core->id)) {
-      const int blocks = int(core->blockBusy.size());
-      for (int k = 0; k < blocks; ++k) {
-        const int b = (core->nextBlock + k) % blocks;
-        if (!core->blockBusy[std::size_t(b)]) {
-          inst->block = b;
-          core->blockBusy[std::size_t(b)] = 1;
-          core->nextBlock = (b + 1) % blocks;
-          core->synth->ResetBlock(b);
-          break;
-        }
-      }
-    }
+    // With a device or a clock the caller does not wait: a tune on a path whose synthesiser
+    // still loads starts, from its beginning, once it has loaded.
+    inst->awaitingSynth = core->synthLoading;
+    if (!inst->awaitingSynth) TakeBlock(*inst);
   }
   if (inst->primary)
     for (auto& other : instances_)
@@ -477,6 +485,11 @@ void PerformanceImpl::MixAdd(float* stereo, std::uint32_t frames) {
       for (auto& path : paths_) path->used = false;
       for (auto& inst : instances_) {
         if (inst->done) continue;
+        if (inst->awaitingSynth) {
+          if (inst->path->synthLoading) continue;
+          inst->awaitingSynth = false;
+          TakeBlock(*inst);
+        }
         if (!inst->started) {
           inst->started = true;
           Notify(*inst, NotifySegmentStart);

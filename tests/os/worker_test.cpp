@@ -68,6 +68,23 @@ TEST(Worker, BackgroundWorkYieldsToTheMainThread) {
   }
 }
 
+TEST(Worker, HeldBackgroundWorkWaitsForTheRelease) {
+  os::HoldBackgroundWork();
+  std::atomic<bool> background{false}, normal{false};
+  os::Worker held([&background] { background = true; }, nullptr, os::Worker::Priority::Background);
+  os::Worker([&normal] { normal = true; }).Join();
+  EXPECT_TRUE(normal);
+  Nap(50);
+  EXPECT_FALSE(background);
+  os::ReleaseBackgroundWork();
+  held.Join();
+  EXPECT_TRUE(background);
+  // Released, background work runs at once.
+  background = false;
+  os::Worker([&background] { background = true; }, nullptr, os::Worker::Priority::Background).Join();
+  EXPECT_TRUE(background);
+}
+
 std::string Slurp(const char* name) {
   std::ifstream in(name);
   std::stringstream all;
@@ -86,7 +103,7 @@ void Note(const char* text) {
 }
 
 // At exit a worker still running is asked to stop and joined; one without a stop function
-// is waited for; once the exit has begun, none starts.
+// is waited for, and held background work is let go; once the exit has begun, none starts.
 TEST(Worker, ExitStopsAndJoinsWhatStillRuns) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string here = std::filesystem::absolute("worker_exit.txt").string();
@@ -109,6 +126,8 @@ TEST(Worker, ExitStopsAndJoinsWhatStillRuns) {
           Nap(100);
           Note("finished\n");
         });
+        os::HoldBackgroundWork();
+        new os::Worker([] { Note("held ran\n"); }, nullptr, os::Worker::Priority::Background);
         std::exit(3);
       },
       ::testing::ExitedWithCode(3), "");
@@ -116,6 +135,7 @@ TEST(Worker, ExitStopsAndJoinsWhatStillRuns) {
   EXPECT_NE(seen.find("stopped\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("finished\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("late refused\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("held ran\n"), std::string::npos) << seen;
   std::remove(notes);
 }
 

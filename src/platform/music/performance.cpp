@@ -175,7 +175,8 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
   if (!keep) return false;
   const int blocks = int(std::clamp<std::uint32_t>((core.channels + 15) / 16, 1, 16));
   const std::uint32_t rate = rate_;
-  // The SoundFont takes 80 ms or more to load: it loads beside the window's opening.
+  // The SoundFont takes 80 ms or more to load: it loads beside the main thread, after the
+  // start-up when that holds background work.
   std::lock_guard<std::mutex> lock(mutex_);
   os::Worker loader([this, keep, blocks, rate, soundFont] {
     if (SynthLoadHook hook = CurrentSynthLoadHook()) hook();
@@ -189,7 +190,7 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
       keep->synthLoading = false;
     }
     synthLoaded_.notify_all();
-  });
+  }, nullptr, os::Worker::Priority::Background);
   if (!loader) return false;  // the program is ending
   core.synthLoading = true;
   loaders_.push_back(std::move(loader));

@@ -428,7 +428,9 @@ class Worker {
  public:
   enum class Priority {
     Normal,
-    Background,  // yields the processor to the main thread and the graphics driver
+    // Yields the processor to the main thread and the graphics driver, and waits before
+    // its work while background work is held.
+    Background,
   };
 
   Worker() = default;
@@ -448,6 +450,12 @@ class Worker {
  private:
   std::shared_ptr<State> state_;
 };
+
+// While held, background workers wait before their work, so that the start-up the main
+// thread is busy with has the processors and the memory map to itself; the release lets
+// them go, and so does the exit. Nothing may wait for held work before releasing it.
+void HoldBackgroundWork();
+void ReleaseBackgroundWork();
 
 }  // namespace os
 

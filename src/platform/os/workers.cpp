@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -26,6 +27,8 @@ struct Registry {
   std::mutex mutex;
   std::vector<std::shared_ptr<Worker::State>> live;
   bool ending = false;
+  bool held = false;  // background work waits
+  std::condition_variable released;
 };
 
 Registry& TheRegistry() {
@@ -58,8 +61,10 @@ void EndWorkers() {
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.ending = true;
+    r.held = false;
     live.swap(r.live);
   }
+  r.released.notify_all();
   for (const auto& state : live)
     if (state->stop) state->stop();
   for (const auto& state : live) JoinState(*state);
@@ -80,7 +85,12 @@ Worker::Worker(std::function<void()> work, std::function<void()> stop, Priority 
   if (r.ending || std::atexit(EndWorkers) != 0) return;
   try {
     state->thread = std::thread([work = std::move(work), priority] {
-      if (priority == Priority::Background) LowerThisThreadsPriority();
+      if (priority == Priority::Background) {
+        LowerThisThreadsPriority();
+        Registry& registry = TheRegistry();
+        std::unique_lock<std::mutex> held(registry.mutex);
+        registry.released.wait(held, [&registry] { return !registry.held; });
+      }
       work();
     });
   } catch (const std::system_error&) {
@@ -88,6 +98,21 @@ Worker::Worker(std::function<void()> work, std::function<void()> stop, Priority 
   }
   r.live.push_back(state);
   state_ = std::move(state);
+}
+
+void HoldBackgroundWork() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (!r.ending) r.held = true;
+}
+
+void ReleaseBackgroundWork() {
+  Registry& r = TheRegistry();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.held = false;
+  }
+  r.released.notify_all();
 }
 
 Worker& Worker::operator=(Worker&& other) noexcept {

@@ -167,8 +167,7 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
     for (const auto& p : paths_)
       if (p.get() == &core) keep = p;
   }
-  const std::string soundFont = FindSoundFont();
-  if (soundFont.empty()) {
+  if (!SoundFontMayBeFound()) {
     host::Debug("music: no General MIDI SoundFont found; MIDI plays silently");
     return false;
   }
@@ -178,9 +177,9 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
   // The SoundFont takes 80 ms or more to load: it loads beside the main thread, after the
   // start-up when that holds background work.
   std::lock_guard<std::mutex> lock(mutex_);
-  os::Worker loader([this, keep, blocks, rate, soundFont] {
+  os::Worker loader([this, keep, blocks, rate] {
     if (SynthLoadHook hook = CurrentSynthLoadHook()) hook();
-    std::unique_ptr<Synth> synth = Synth::Create(rate, blocks, soundFont);
+    std::unique_ptr<Synth> synth = Synth::Create(rate, blocks, FindSoundFont());
     {
       std::lock_guard<std::mutex> done(mutex_);
       if (synth) {

@@ -67,7 +67,7 @@ class GameApp : public AppFramework {
   os::Result CheckLanguageText();
   os::Result CheckFonts();
 
-  // Window messages, cursor and picking.
+  // Cursor and picking (overlay/cursor_sprites.cpp).
   void TrackMouse();
   void SelectCursor(std::int32_t index);
   os::Result CreateCursorSprites();

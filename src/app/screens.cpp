@@ -5,6 +5,7 @@
 #include "overlay/slots.h"
 #include "overlay/sprite.h"
 #include "overlay/text_entry.h"
+#include "platform/os/os.h"
 #include "scene/logo_screen.h"
 
 InputCallback ScreenInputCallback = nullptr;
@@ -14,6 +15,14 @@ std::int32_t CurrentScreen = 0;
 std::uint8_t ScreenReady = 0;
 std::uint8_t SceneEnabled = 0;
 std::uint8_t OverlayActive = 0;
+
+std::uint32_t LastMessage = 0;
+std::uint32_t MessageParam = 0;
+std::int32_t MouseX = 0;
+std::int32_t MouseY = 0;
+std::uint8_t LeftButtonDown = 0;
+std::uint8_t RightButtonDown = 0;
+std::uint8_t ReactivatedFlag = 0;
 
 namespace {
 
@@ -122,4 +131,8 @@ void CloseOverlay() {
   SetInputCallback(OverlaySavedInput);
   SetUpdateCallback(OverlaySavedUpdate);
   OverlayActive = 0;
+}
+
+std::int32_t IsKeyHeld(std::uint32_t key) {
+  return os::IsKeyDownNow(static_cast<std::uint8_t>(key & 0xFF)) ? 1 : 0;
 }

@@ -285,28 +285,3 @@ os::Result GameApp::SetViewportMode(std::int32_t) {
   AspectRatio = static_cast<float>(backBuffer.width) / static_cast<float>(backBuffer.height);
   return device != nullptr ? device->SetViewport(&ScreenViewport) : os::kFail;
 }
-
-os::Result GameApp::ReleaseAllSprites() {
-  for (Sprite* sprite : sprites) {
-    sprite->Release();
-    sprite->visible = 0;
-  }
-  return 0;
-}
-
-os::Result GameApp::ShowFullScreenPicture(const char* imageFile) {
-  return ShowFullScreenPictureFrom(imageFile, 0);
-}
-
-os::Result GameApp::ShowFullScreenPictureFrom(const char* imageFile, std::uint8_t fromPool) {
-  Sprite* sprite = sprites[0];
-  sprite->InitFromImage(device, &caps, imageFile, fromPool, FullScreenRect, 800, 600, 0, 1);
-  return sprite->PlaceAt(0.0f, 0.0f);
-}
-
-os::Result GameApp::DrawVisibleSprites() {
-  for (Sprite* sprite : sprites) {
-    if (sprite->visible) sprite->Draw();
-  }
-  return 0;
-}

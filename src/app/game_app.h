@@ -74,7 +74,8 @@ class GameApp : public AppFramework {
   std::int32_t PickSpriteAtMouse();
   std::int32_t ListSpritesAtMouse(std::int32_t* outList, std::int32_t capacity);
 
-  // Services of the frame drawing.
+  // Services of the frame drawing: the viewport mode (app/game_app.cpp), the sprite
+  // services (overlay/sprite_pass.cpp).
   os::Result SetViewportMode(std::int32_t mode);
   os::Result ReleaseAllSprites();
   os::Result ShowFullScreenPicture(const char* imageFile);
@@ -90,7 +91,7 @@ class GameApp : public AppFramework {
                                        std::int32_t level);
   std::int32_t PlaceUnit(std::int32_t kind);
 
-  // Sprite pass (defined with the sprites).
+  // Sprite pass (overlay/sprite_pass.cpp).
   os::Result DrawScreenSprites();
 
   // Asset lists (defined with the loading screen).

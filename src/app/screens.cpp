@@ -1,12 +1,10 @@
 #include "app/screens.h"
 
 #include "app/game_app.h"
-#include "game/screens_game.h"
 #include "overlay/slots.h"
 #include "overlay/sprite.h"
 #include "overlay/text_entry.h"
 #include "platform/os/os.h"
-#include "scene/logo_screen.h"
 
 InputCallback ScreenInputCallback = nullptr;
 UpdateCallback ScreenUpdateCallback = nullptr;
@@ -95,15 +93,11 @@ void GoToScreen(std::int32_t id) {
   CurrentScreen = id;
   SetArrowCursor();
 
-  switch (id) {
-    case ScreenLogo: EnterLogoScreen(); break;
-    case ScreenMainMenu: EnterMainMenu(); break;
-    case ScreenLoading: EnterLoadingScreen(); break;
-    case ScreenOptions: EnterOptionsScreen(); break;
-    case ScreenGame: EnterGameScreen(); break;
-    case ScreenCredits: EnterCreditsScreen(); break;
-    case ScreenTextPage: EnterTextPageScreen(); break;
-    default: break;
+  for (int i = 0; i < ScreenBuildCount; ++i) {
+    if (ScreenBuilds[i].id == id) {
+      ScreenBuilds[i].build();
+      break;
+    }
   }
 
   OverlayActive = 0;

@@ -54,7 +54,8 @@ void SetRenderCallback(RenderCallback callback);
 void CallRenderCallback();
 void PostScreenEvent(std::int32_t message, std::uint32_t parameter);
 void SendScreenEvent(std::int32_t message);
-// Builds the screen of id's row in ScreenBuilds; an id without a row builds nothing.
+// The screen switch and the overlay (overlay/screen_manager.cpp). An id without a row
+// in ScreenBuilds builds no screen.
 void GoToScreen(std::int32_t id);
 void OpenOverlay();
 void CloseOverlay();

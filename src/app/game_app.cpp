@@ -27,6 +27,7 @@ GameApp Application;
 float FrameFactor = 1.0f;
 float GameClock = 0.0f;
 gfx::Viewport ScreenViewport;
+float AspectRatio = 0.75f;
 std::uint32_t ClearColour = 0;
 
 namespace {

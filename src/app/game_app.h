@@ -137,4 +137,5 @@ extern GameApp Application;
 extern float FrameFactor;  // elapsed seconds / 0.04
 extern float GameClock;    // seconds since the lander game started
 extern gfx::Viewport ScreenViewport;
+extern float AspectRatio;  // of the back buffer; SetViewportMode writes both
 extern std::uint32_t ClearColour;

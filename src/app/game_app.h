@@ -1,6 +1,6 @@
 // The game's application class: fills the framework's hooks and owns every pool
 // of the program (fonts, sprites, cursor sprites, media pool, scene objects) for
-// the whole run. Application is its one instance.
+// the whole run. Application is its one instance (program/game_hooks.cpp).
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,7 @@ class GameApp : public AppFramework {
  public:
   GameApp();
 
+  // Hooks (program/game_hooks.cpp; HandleMessage in app/game_input.cpp).
   os::Result OnCheckDevice(const gfx::Caps* caps, std::uint32_t behaviourFlags,
                            gfx::Format format) override;
   os::Result OnStartup() override;
@@ -63,7 +64,7 @@ class GameApp : public AppFramework {
 
   // The files the game cannot be used without: the language text read at construction and
   // the three font pictures loaded with the device. A fault gives one error box naming the
-  // file (ShowFileError) and a failure.
+  // file (ShowFileError) and a failure. Both in program/game_hooks.cpp.
   os::Result CheckLanguageText();
   os::Result CheckFonts();
 

@@ -48,7 +48,7 @@ class GameApp : public AppFramework {
  public:
   GameApp();
 
-  // Hooks (program/game_hooks.cpp; HandleMessage in app/game_input.cpp).
+  // Hooks (program/game_hooks.cpp; HandleMessage in program/game_input.cpp).
   os::Result OnCheckDevice(const gfx::Caps* caps, std::uint32_t behaviourFlags,
                            gfx::Format format) override;
   os::Result OnStartup() override;

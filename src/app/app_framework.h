@@ -163,5 +163,6 @@ extern gfx::System* (*CreateGraphicsSystem)();
 extern std::uint32_t FrameCounter;
 extern float FrameRateStart;
 
-// The program's entry: opens the application and runs its loop. Always 0 at exit.
+// The program's entry (program/win_main.cpp): opens the application and runs its loop.
+// 0 at exit, 1 when the language text or a font picture is missing or unreadable.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);

@@ -44,9 +44,8 @@ GameApp::GameApp() {
   // sceneObjects are used in place. Their pages are mapped for reading beside the main
   // thread; records never written stay on the kernel's zero page.
   os::PrefaultForReading(sceneObjects.storage(), SceneObjectPool::Bytes());
-  // The pictures of the first frames decode while the window opens.
-  gfxx::PrefetchImageFiles({FontFiles[FontLarge], FontFiles[FontMedium], FontFiles[FontSmall],
-                            LogoBlockTexture, CursorPictures[0], CursorPictures[1]});
+  // The fonts decode while the window opens; their loads at the device's creation take them.
+  gfxx::PrefetchImageFiles({FontFiles[FontLarge], FontFiles[FontMedium], FontFiles[FontSmall]});
   caption = "Vendrasco: Quarvend";
   wantDepthBuffer = 1;
   stencilBitsWanted = 0;

@@ -83,6 +83,18 @@ TEST(Worker, HeldBackgroundWorkWaitsForTheRelease) {
   background = false;
   os::Worker([&background] { background = true; }, nullptr, os::Worker::Priority::Background).Join();
   EXPECT_TRUE(background);
+  // Held, the one joined runs; the others still wait.
+  os::HoldBackgroundWork();
+  std::atomic<bool> other{false};
+  background = false;
+  os::Worker waiting([&other] { other = true; }, nullptr, os::Worker::Priority::Background);
+  os::Worker([&background] { background = true; }, nullptr, os::Worker::Priority::Background).Join();
+  EXPECT_TRUE(background);
+  Nap(20);
+  EXPECT_FALSE(other);
+  os::ReleaseBackgroundWork();
+  waiting.Join();
+  EXPECT_TRUE(other);
 }
 
 std::string Slurp(const char* name) {
@@ -103,7 +115,8 @@ void Note(const char* text) {
 }
 
 // At exit a worker still running is asked to stop and joined; one without a stop function
-// is waited for, and held background work is let go; once the exit has begun, none starts.
+// is waited for; held background work ends without running; once the exit has begun, none
+// starts.
 TEST(Worker, ExitStopsAndJoinsWhatStillRuns) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string here = std::filesystem::absolute("worker_exit.txt").string();
@@ -128,6 +141,7 @@ TEST(Worker, ExitStopsAndJoinsWhatStillRuns) {
         });
         os::HoldBackgroundWork();
         new os::Worker([] { Note("held ran\n"); }, nullptr, os::Worker::Priority::Background);
+        Nap(20);  // the held one is waiting
         std::exit(3);
       },
       ::testing::ExitedWithCode(3), "");
@@ -135,7 +149,7 @@ TEST(Worker, ExitStopsAndJoinsWhatStillRuns) {
   EXPECT_NE(seen.find("stopped\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("finished\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("late refused\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("held ran\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("held ran\n"), std::string::npos) << seen;
   std::remove(notes);
 }
 

@@ -453,7 +453,8 @@ class Worker {
 
 // While held, background workers wait before their work, so that the start-up the main
 // thread is busy with has the processors and the memory map to itself; the release lets
-// them go, and so does the exit. Nothing may wait for held work before releasing it.
+// them go, and joining one lets that one go. Background work not begun when the exit
+// begins is never run. Waiting for held work in any other way waits for the release.
 void HoldBackgroundWork();
 void ReleaseBackgroundWork();
 

@@ -16,6 +16,7 @@ namespace os {
 
 struct Worker::State {
   std::function<void()> stop;
+  bool go = false;  // runs even while background work is held (under the registry's mutex)
   std::mutex joining;  // held while the thread is joined, by its owner or by the exit
   std::thread thread;
 };
@@ -84,12 +85,13 @@ Worker::Worker(std::function<void()> work, std::function<void()> stop, Priority 
   std::lock_guard<std::mutex> lock(r.mutex);
   if (r.ending || std::atexit(EndWorkers) != 0) return;
   try {
-    state->thread = std::thread([work = std::move(work), priority] {
+    state->thread = std::thread([work = std::move(work), priority, self = state.get()] {
       if (priority == Priority::Background) {
         LowerThisThreadsPriority();
         Registry& registry = TheRegistry();
         std::unique_lock<std::mutex> held(registry.mutex);
-        registry.released.wait(held, [&registry] { return !registry.held; });
+        registry.released.wait(held, [&registry, self] { return !registry.held || self->go; });
+        if (registry.ending && !self->go) return;  // not begun by the exit: never begun
       }
       work();
     });
@@ -127,6 +129,12 @@ Worker::~Worker() { Join(); }
 
 void Worker::Join() {
   if (!state_) return;
+  Registry& r = TheRegistry();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    state_->go = true;
+  }
+  r.released.notify_all();
   JoinState(*state_);
   Forget(state_);
   state_.reset();

@@ -3,6 +3,15 @@
 #include "app/app_framework.h"
 #include "platform/os/os.h"
 
+namespace {
+
+// Until its first frame is shown the main thread has the machine to itself: the sounds'
+// conversions, the SoundFont load and the prefault that the application object starts
+// wait (RunLoop lets them go). Set before the static objects are built.
+__attribute__((constructor(102))) void HoldStartupWork() { os::HoldBackgroundWork(); }
+
+}  // namespace
+
 int main() {
   // Without a display there is nobody to show a window or a message box to.
   if (!os::Startup()) {

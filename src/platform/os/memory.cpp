@@ -16,7 +16,7 @@ void PrefaultForReading(void* start, std::size_t bytes) {
   // A kernel operation, not a store: it races with nothing the program does meanwhile.
   static Worker prefault;
   prefault = Worker([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ); },
-                      nullptr, Worker::Priority::Background);
+                      nullptr, Worker::Priority::Normal);
 #else
   (void)start;
   (void)bytes;

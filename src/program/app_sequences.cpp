@@ -12,6 +12,7 @@
 #include "game/screens_game.h"
 #include "overlay/slots.h"
 #include "platform/gfxx/gfxx.h"
+#include "platform/jpeg/jpeg.h"
 #include "platform/os/os.h"
 #include "resources/resources.h"
 #include "scene/blend_lights.h"
@@ -119,6 +120,7 @@ int AppFramework::RunLoop() {
         startupOver = true;
         os::ReleaseBackgroundWork();
         gfxx::DropPrefetchedImages();
+        jpeg::DropPrefetchedImages();
       }
     }
   }

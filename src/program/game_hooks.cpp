@@ -14,6 +14,7 @@
 #include "overlay/slots.h"
 #include "overlay/sprite.h"
 #include "platform/gfxx/gfxx.h"
+#include "platform/jpeg/jpeg.h"
 #include "platform/os/os.h"
 #include "scene/blend_lights.h"
 #include "scene/camera.h"
@@ -44,8 +45,11 @@ GameApp::GameApp() {
   // sceneObjects are used in place. Their pages are mapped for reading beside the main
   // thread; records never written stay on the kernel's zero page.
   os::PrefaultForReading(sceneObjects.storage(), SceneObjectPool::Bytes());
-  // The fonts decode while the window opens; their loads at the device's creation take them.
+  // The pictures of the first frames decode while the window opens: the fonts, which
+  // their loads at the device's creation take, and the logo's blocks, which the logo's
+  // own picture loader reads.
   gfxx::PrefetchImageFiles({FontFiles[FontLarge], FontFiles[FontMedium], FontFiles[FontSmall]});
+  jpeg::PrefetchImages({LogoBlockTexture});
   caption = "Vendrasco: Quarvend";
   wantDepthBuffer = 1;
   stencilBitsWanted = 0;

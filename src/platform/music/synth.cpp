@@ -246,6 +246,9 @@ std::unique_ptr<Synth> Synth::Create(std::uint32_t sampleRate, int blocks, const
   f->settingsSetint(m.settings, "synth.polyphony", 128);
   f->settingsSetint(m.settings, "synth.cpu-cores", 1);
   f->settingsSetnum(m.settings, "synth.gain", 0.8);  // tunes sit a little below the effects
+  // Only the samples of the instruments in use are in memory: a General MIDI SoundFont is
+  // mostly instruments the tunes never select.
+  f->settingsSetint(m.settings, "synth.dynamic-sample-loading", 1);
   m.synth = f->newSynth(m.settings);
   if (!m.synth) {
     host::Debug("music: the synthesiser could not be made");

@@ -62,11 +62,14 @@ class GameApp : public AppFramework {
   os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                             os::LParam lParam) override;
 
-  // The files the game cannot be used without: the language text read at construction and
-  // the three font pictures loaded with the device. A fault gives one error box naming the
-  // file (ShowFileError) and a failure. Both in program/game_hooks.cpp.
+  // The files the game cannot be used without: the language text read at construction
+  // (missing, without texts, or ending before the last text the screens show), the three
+  // font pictures loaded with the device, and the quad mesh every pool picture is drawn
+  // on. A fault gives one error box naming the file (ShowFileError) and a failure. In
+  // program/game_hooks.cpp.
   os::Result CheckLanguageText();
   os::Result CheckFonts();
+  os::Result CheckQuadMesh();
 
   // Cursor and picking (overlay/cursor_sprites.cpp).
   void TrackMouse();

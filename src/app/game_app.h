@@ -24,9 +24,9 @@ constexpr int MeshPoolSize = 1000;    // also "not found"
 constexpr int SceneObjectCount = 10000;  // also "not found"
 
 // The scene objects, used in place. A record's zero bytes are its starting values and the
-// one GameApp lives in zeroed static storage, so the pool is left as that storage instead
-// of being constructed record by record, which wrote all 11.8 MB of it at start-up. Free
-// records are only read, so most of the pool stays on the kernel's shared zero page.
+// one GameApp lives in zeroed static storage, so the pool is that storage as it is: no
+// constructor writes the 11.8 MB record by record. Free records are only read, so most of
+// the pool stays on the kernel's shared zero page.
 class SceneObjectPool {
  public:
   SceneObject& operator[](std::size_t i) { return data()[i]; }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/game_app.h"
+#include "app/options_record.h"
 #include "app/util.h"
-#include "game/options.h"
 #include "media/mesh_object.h"
 
 std::int32_t FindPoolEntryByName(char* name) {

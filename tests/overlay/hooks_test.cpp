@@ -178,9 +178,7 @@ TEST_F(HooksTest, OnANewDeviceEverySlotComesBackAsItWasWritten) {
       ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t), gfx::kOk);
     ASSERT_EQ(Application.OnDeviceCreated(), gfx::kOk);
     ASSERT_EQ(Application.OnDeviceRestored(), gfx::kOk);
-    ReloadPoolEntries();
-    for (Sprite* sprite : Application.sprites) sprite->OnDeviceRecreated(dev, &Application.caps);
-    for (Sprite* sprite : Application.cursorSprites) sprite->OnDeviceRecreated(dev, &Application.caps);
+    ASSERT_EQ(Application.OnDeviceRecreated(), gfx::kOk);
     for (gfx::Texture* t : decoys) t->Release();
 
     std::vector<std::uint32_t> want = before;

@@ -263,14 +263,7 @@ os::Result GameApp::OnShutdown() {
     entry = nullptr;
   }
   for (SceneObject& object : sceneObjects) {
-    if (object.shadowBuffer != nullptr) {
-      object.shadowBuffer->Release();
-      object.shadowBuffer = nullptr;
-    }
-    if (object.spareBuffer != nullptr) {
-      object.spareBuffer->Release();
-      object.spareBuffer = nullptr;
-    }
+    ReleaseSceneBuffers(object);
   }
   delete shadowVolume;
   shadowVolume = nullptr;

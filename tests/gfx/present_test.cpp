@@ -225,17 +225,20 @@ TEST(PresentPicture, TheWindowShowsTheBackBufferUprightAtEveryScale) {
 }
 
 // The window's picture once the window has taken the size it was asked for: X applies a
-// switch between window and full screen a little later, so frames are presented until
-// the drawable has the wanted size and shows the back buffer, for up to five seconds.
-std::vector<std::uint32_t> PresentSettled(gfx::Device* dev, os::Window* window, int wantW, int wantH,
-                                          const std::vector<std::uint32_t>& bb, int tolerance) {
+// switch between window and full screen a little later, so the pattern is drawn and
+// presented until the drawable has the wanted size and shows the back buffer (`bb`, w x h),
+// for up to five seconds.
+std::vector<std::uint32_t> PresentSettled(gfx::Device* dev, os::Window* window, std::uint32_t w,
+                                          std::uint32_t h, int wantW, int wantH,
+                                          std::vector<std::uint32_t>* bb, int tolerance) {
   std::vector<std::uint32_t> shown;
   for (int attempt = 0; attempt < 250; ++attempt) {
     os::Message msg;
     while (os::PeekMessage(&msg, true)) os::DispatchMessage(msg);
+    *bb = DrawPattern(dev, w, h);
     shown = PresentAndRead(dev);
     const os::PresentMapping m = os::GetPresentMapping(window);
-    if (m.drawableWidth == wantW && m.drawableHeight == wantH && CountBad(shown, bb, m, tolerance, false) == 0)
+    if (m.drawableWidth == wantW && m.drawableHeight == wantH && CountBad(shown, *bb, m, tolerance, false) == 0)
       break;
     os::SleepMilliseconds(20);
   }
@@ -282,9 +285,9 @@ TEST(PresentPicture, EveryDeviceMadeAgainOnTheWindowShowsItsBackBuffer) {
 
   // Draws the pattern and checks what the window shows.
   auto expectShown = [&](gfx::Device* dev, const gfx::PresentSettings& ps) {
-    const std::vector<std::uint32_t> bb = DrawPattern(dev, ps.backBufferWidth, ps.backBufferHeight);
+    std::vector<std::uint32_t> bb;
     const int wantW = ps.windowed ? clientW : desktop.w, wantH = ps.windowed ? clientH : desktop.h;
-    const std::vector<std::uint32_t> shown = PresentSettled(dev, window, wantW, wantH, bb, 2);
+    const std::vector<std::uint32_t> shown = PresentSettled(dev, window, ps.backBufferWidth, ps.backBufferHeight, wantW, wantH, &bb, 2);
     const os::PresentMapping m = os::GetPresentMapping(window);
     EXPECT_EQ(m.drawableWidth, wantW);
     EXPECT_EQ(m.drawableHeight, wantH);

@@ -237,6 +237,14 @@ os::Result GameApp::OnDeviceDestroyed() {
   return 0;
 }
 
+os::Result GameApp::OnDeviceRecreated() {
+  // The pool first: a sprite's state blocks take its pool entry's texture.
+  ReloadPoolEntries();
+  for (Sprite* sprite : sprites) sprite->OnDeviceRecreated(device, &caps);
+  for (Sprite* sprite : cursorSprites) sprite->OnDeviceRecreated(device, &caps);
+  return 0;
+}
+
 os::Result GameApp::OnShutdown() {
   for (BitmapFont*& font : fonts) {
     delete font;

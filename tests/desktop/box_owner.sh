@@ -23,14 +23,6 @@ box_window() {
     xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"quarvend"' || { echo "$id"; return; }
   done
 }
-stacking() {
-  xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g' |
-    for id in $(cat); do echo $((id)); done
-}
-active() {
-  id=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')
-  echo $((id))
-}
 
 start_x wm
 for mode in "full screen" window; do

@@ -293,52 +293,37 @@ void TwoQuads(gfx::Device* dev, gfx::VertexBuffer** vb, gfx::IndexBuffer** ib) {
   (*ib)->Unlock();
 }
 
+// Once with GL's base-vertex path, once without it, as on drivers that lack it: the arrays
+// then start at the base vertex.
 TEST_F(DeviceTest, IndexedDrawsTakeTheBaseVertexAndFansAndLinesDraw) {
   gfx::VertexBuffer* vb = nullptr;
   gfx::IndexBuffer* ib = nullptr;
   ASSERT_NO_FATAL_FAILURE(TwoQuads(dev, &vb, &ib));
-
-  Begin();
-  Untextured();
-  dev->SetVertexShader(kColorFvf);
-  dev->SetStreamSource(0, vb, sizeof(ColorVertex));
-  dev->SetIndices(ib, 4);
-  ASSERT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 4, 0, 2), gfx::kOk);
-  ColorVertex fan[4] = {{9.5f, 49.5f, 0, 1, 0xFF0000FFu}, {29.5f, 49.5f, 0, 1, 0xFF0000FFu},
-                        {29.5f, 69.5f, 0, 1, 0xFF0000FFu}, {9.5f, 69.5f, 0, 1, 0xFF0000FFu}};
-  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleFan, 2, fan, sizeof fan[0]), gfx::kOk);
-  ColorVertex line[2] = {{10, 100, 0, 1, 0xFFFFFFFFu}, {100, 100, 0, 1, 0xFFFFFFFFu}};
-  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::LineList, 1, line, sizeof line[0]), gfx::kOk);
-  End();
-  auto px = Read();
-  EXPECT_EQ(At(px, 20, 20), 0u);
-  EXPECT_EQ(At(px, 80, 20), 0x00FF00u);
-  EXPECT_EQ(At(px, 20, 60), 0x0000FFu);
-  EXPECT_EQ(At(px, 50, 100), 0xFFFFFFu);
-  EXPECT_EQ(At(px, 50, 99), 0u);
-  EXPECT_EQ(At(px, 50, 101), 0u);
-  EXPECT_EQ(dev->GetCounters().triangles, 4u);
-  dev->SetStreamSource(0, nullptr, 0);
-  dev->SetIndices(nullptr, 0);
-  vb->Release();
-  ib->Release();
-}
-
-TEST_F(DeviceTest, WithoutGlBaseVertexTheArraysStartAtTheBaseVertex) {
-  static_cast<gfx::gl::GLDevice*>(dev)->UseGlBaseVertex(false);
-  gfx::VertexBuffer* vb = nullptr;
-  gfx::IndexBuffer* ib = nullptr;
-  ASSERT_NO_FATAL_FAILURE(TwoQuads(dev, &vb, &ib));
-  Begin();
-  Untextured();
-  dev->SetVertexShader(kColorFvf);
-  dev->SetStreamSource(0, vb, sizeof(ColorVertex));
-  dev->SetIndices(ib, 4);
-  ASSERT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 4, 0, 2), gfx::kOk);
-  End();
-  auto px = Read();
-  EXPECT_EQ(At(px, 20, 20), 0u);
-  EXPECT_EQ(At(px, 80, 20), 0x00FF00u);
+  for (const bool glBaseVertex : {true, false}) {
+    SCOPED_TRACE(glBaseVertex ? "GL's base vertex" : "arrays from the base vertex");
+    if (!glBaseVertex) static_cast<gfx::gl::GLDevice*>(dev)->UseGlBaseVertex(false);
+    const std::uint64_t trianglesBefore = dev->GetCounters().triangles;
+    Begin();
+    Untextured();
+    dev->SetVertexShader(kColorFvf);
+    dev->SetStreamSource(0, vb, sizeof(ColorVertex));
+    dev->SetIndices(ib, 4);
+    ASSERT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 4, 0, 2), gfx::kOk);
+    ColorVertex fan[4] = {{9.5f, 49.5f, 0, 1, 0xFF0000FFu}, {29.5f, 49.5f, 0, 1, 0xFF0000FFu},
+                          {29.5f, 69.5f, 0, 1, 0xFF0000FFu}, {9.5f, 69.5f, 0, 1, 0xFF0000FFu}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleFan, 2, fan, sizeof fan[0]), gfx::kOk);
+    ColorVertex line[2] = {{10, 100, 0, 1, 0xFFFFFFFFu}, {100, 100, 0, 1, 0xFFFFFFFFu}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::LineList, 1, line, sizeof line[0]), gfx::kOk);
+    End();
+    auto px = Read();
+    EXPECT_EQ(At(px, 20, 20), 0u);
+    EXPECT_EQ(At(px, 80, 20), 0x00FF00u);
+    EXPECT_EQ(At(px, 20, 60), 0x0000FFu);
+    EXPECT_EQ(At(px, 50, 100), 0xFFFFFFu);
+    EXPECT_EQ(At(px, 50, 99), 0u);
+    EXPECT_EQ(At(px, 50, 101), 0u);
+    EXPECT_EQ(dev->GetCounters().triangles - trianglesBefore, 4u);
+  }
   dev->SetStreamSource(0, nullptr, 0);
   dev->SetIndices(nullptr, 0);
   vb->Release();

@@ -19,6 +19,7 @@ gfx::System* (*CreateGraphicsSystem)() = gfx::OpenSystem;
 
 AppFramework::AppFramework() {
   ActiveApp = this;
+  failureShown = 0;
   adapterCount = 0;
   currentAdapter = 0;
   windowed = 0;
@@ -52,6 +53,7 @@ os::Result AppFramework::OnUpdate() { return 0; }
 os::Result AppFramework::OnDraw() { return 0; }
 os::Result AppFramework::OnDeviceLost() { return 0; }
 os::Result AppFramework::OnDeviceDestroyed() { return 0; }
+os::Result AppFramework::OnDeviceRecreated() { return 0; }
 os::Result AppFramework::OnShutdown() { return 0; }
 
 os::LResult ForwardWindowMessage(os::Window* window, std::uint32_t message, os::WParam wParam,

@@ -77,6 +77,9 @@ class AppFramework {
   virtual os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                                     os::LParam lParam);
   virtual void SetPaused(bool pause);
+  // After a device was destroyed and a new one created and restored (the device dialog, the
+  // fall-back to a window): what the game held on the old device is given to the new one.
+  virtual os::Result OnDeviceRecreated();
 
   os::Result CloseDevice();
   os::Result StartGame();  // program/app_sequences.cpp
@@ -133,6 +136,8 @@ class AppFramework {
   std::uint32_t startHeight;
   std::int32_t deviceCursorInFullscreen;
   void* instanceHandle;
+  // Set by a fatal error box or a file error box: the program then exits with code 1.
+  std::int32_t failureShown;
 };
 
 // The object under construction / the one application; the window procedure

@@ -213,7 +213,7 @@ Sprite::Sprite()
       textColour(0), x(0), y(0), anchorX(0), anchorY(0), text{}, interactive(0),
       bounds{0, 0, 0, 0}, visible(0), is3DText(0), visible3D(0), position3D{},
       rotation3D{0, 0, 0}, scale3D(1), savedBlock(0), drawBlock(0), layout(SpriteLayout::None),
-      layoutArgs{0, 0}, layoutTextColour(0), layoutShadowColour(0) {}
+      layoutArgs{0, 0}, layoutTextColour(0), layoutShadowColour(0), awaitsDevice(0) {}
 
 Sprite::~Sprite() {
   OnDeviceLost();
@@ -270,6 +270,7 @@ std::int32_t Sprite::InitFromImage(gfx::Device* dev, const gfx::Caps* caps, cons
                                    std::int32_t texWidth, std::int32_t texHeight,
                                    std::uint8_t isInteractive, std::uint8_t isVisible) {
   if (device != nullptr) Release();
+  awaitsDevice = 0;
   if (dev == nullptr) return 1;
   // Read the rectangle now: it may live in a cell another call overwrites.
   const SourceRect r = source;
@@ -370,10 +371,10 @@ os::Result Sprite::WritePicture(float qx, float qy, float w, float h, float uu0,
   WriteScreenQuad(v, qx, qy, OverlayDepth, w, h, uu0, vv0, uu1, vv1, 0xFFFFFFFFu);
   vertexBuffer->Unlock();
   triangleCount = 2;
-  bounds.left = static_cast<std::int32_t>(qx);
-  bounds.top = static_cast<std::int32_t>(qy);
-  bounds.right = static_cast<std::int32_t>(qx + w);
-  bounds.bottom = static_cast<std::int32_t>(qy + h);
+  bounds.left = PixelOf(qx);
+  bounds.top = PixelOf(qy);
+  bounds.right = PixelOf(qx + w);
+  bounds.bottom = PixelOf(qy + h);
   return gfx::kOk;
 }
 
@@ -442,10 +443,10 @@ os::Result Sprite::PlaceRotated(float cx, float cy, float angle) {
   }
   vertexBuffer->Unlock();
   triangleCount = 2;
-  bounds.left = static_cast<std::int32_t>(cx - w / 2.0f);
-  bounds.top = static_cast<std::int32_t>(cy - h / 2.0f);
-  bounds.right = static_cast<std::int32_t>(cx + w / 2.0f);
-  bounds.bottom = static_cast<std::int32_t>(cy + h / 2.0f);
+  bounds.left = PixelOf(cx - w / 2.0f);
+  bounds.top = PixelOf(cy - h / 2.0f);
+  bounds.right = PixelOf(cx + w / 2.0f);
+  bounds.bottom = PixelOf(cy + h / 2.0f);
   layout = SpriteLayout::Rotated;
   layoutArgs[0] = angle;
   return gfx::kOk;
@@ -500,10 +501,10 @@ os::Result Sprite::DrawAt(float px, float py) {
   }
   device->ApplyStateBlock(savedBlock);
   visible = 0;
-  bounds.left = static_cast<std::int32_t>(px);
-  bounds.top = static_cast<std::int32_t>(py);
-  bounds.right = static_cast<std::int32_t>(px + w);
-  bounds.bottom = static_cast<std::int32_t>(py + h);
+  bounds.left = PixelOf(px);
+  bounds.top = PixelOf(py);
+  bounds.right = PixelOf(px + w);
+  bounds.bottom = PixelOf(py + h);
   return gfx::kOk;
 }
 
@@ -565,13 +566,30 @@ os::Result Sprite::OnDeviceLost() {
 
 os::Result Sprite::OnDeviceDestroyed() {
   ReleaseTexture(texture);
+  if (device != nullptr) awaitsDevice = 1;
   device = nullptr;
   return gfx::kOk;
+}
+
+os::Result Sprite::OnDeviceRecreated(gfx::Device* dev, const gfx::Caps* caps) {
+  if (!awaitsDevice || dev == nullptr) return gfx::kOk;
+  awaitsDevice = 0;
+  device = dev;
+  capsRef = caps;
+  if (isText) {
+    fontAtlas = font != nullptr ? font->atlas : nullptr;
+  } else if (usePool) {
+    poolEntry = GetPoolEntry(poolIndex);
+  } else {
+    MakeOwnTexture(this, dev, fileName);
+  }
+  return OnDeviceRestored();
 }
 
 os::Result Sprite::Release() {
   OnDeviceLost();
   OnDeviceDestroyed();
+  awaitsDevice = 0;
   return gfx::kOk;
 }
 

@@ -34,6 +34,15 @@ constexpr int SpriteFileNameSize = 80;
 // Depth of every sprite and glyph quad.
 constexpr float OverlayDepth = 0.9f;
 
+// A position as the bounds keep it: truncated toward zero and held to the int32 range, since
+// positions can come from a file (the options' volume places the slider's knob); NaN is 0.
+constexpr std::int32_t PixelOf(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
 // A texel rectangle: rows counted downwards, right and bottom exclusive. Stored left,
 // bottom, right, top.
 struct SourceRect {
@@ -158,6 +167,10 @@ class Sprite {
   os::Result OnDeviceRestored();
   os::Result OnDeviceLost();
   os::Result OnDeviceDestroyed();
+  // After a device was destroyed and made again: a sprite that was set up when its device
+  // went takes the new one with what it showed (its own picture loaded again from its
+  // file, its font's new atlas or its pool entry) and writes its last layout again.
+  os::Result OnDeviceRecreated(gfx::Device* device, const gfx::Caps* caps);
   os::Result Release();
   // Writes the vertices of the last placement or text layout again; nothing without one.
   os::Result Rewrite();
@@ -237,6 +250,8 @@ class Sprite {
   // Text and shadow colour of the last shadowed layout.
   std::uint32_t layoutTextColour;
   std::uint32_t layoutShadowColour;
+  // Set up when OnDeviceDestroyed took its device; cleared by a new set-up or a release.
+  std::uint8_t awaitsDevice;
 
  private:
   os::Result BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,

@@ -18,8 +18,6 @@ void StoreText(char* out, const char* text) {
   out[SpriteTextSize - 1] = '\0';
 }
 
-std::int32_t Truncate(float f) { return static_cast<std::int32_t>(f); }
-
 }  // namespace
 
 os::Result Sprite::BindToFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
@@ -37,6 +35,7 @@ os::Result Sprite::BindTo3DFont(gfx::Device* dev, const gfx::Caps* caps, BitmapF
 os::Result Sprite::BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
                             std::uint8_t isInteractive, std::uint8_t isVisible, bool threeD) {
   if (device != nullptr) Release();
+  awaitsDevice = 0;
   if (boundFont == nullptr) return gfx::kFail;
   device = dev;
   capsRef = caps;
@@ -79,10 +78,10 @@ std::uint32_t Sprite::LayoutPass(ScreenVertex* buffer, float x0, float y0, std::
       triangleCount += 2;
       if (triangleCount * 3 > MaxLayoutTriangles) break;
       if (recordBounds) {
-        bounds.left = std::min(bounds.left, Truncate(penX));
-        bounds.top = std::min(bounds.top, Truncate(penY));
-        bounds.right = std::max(bounds.right, Truncate(penX + w));
-        bounds.bottom = std::max(bounds.bottom, Truncate(penY + h));
+        bounds.left = std::min(bounds.left, PixelOf(penX));
+        bounds.top = std::min(bounds.top, PixelOf(penY));
+        bounds.right = std::max(bounds.right, PixelOf(penX + w));
+        bounds.bottom = std::max(bounds.bottom, PixelOf(penY + h));
       }
     }
     penX += static_cast<float>(GetGlyphAdvance(type, c));

@@ -41,6 +41,7 @@ class TestApp : public AppFramework {
   os::Result OnDeviceLost() override { return Hook("OnDeviceLost", os::kOk); }
   os::Result OnDeviceDestroyed() override { return Hook("OnDeviceDestroyed", os::kOk); }
   os::Result OnShutdown() override { return Hook("OnShutdown", os::kOk); }
+  os::Result OnDeviceRecreated() override { return Hook("OnDeviceRecreated", os::kOk); }
 
   os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                             os::LParam lParam) override {
@@ -412,7 +413,8 @@ TEST_F(FrameworkTest, SwitchFromFullScreenOnANonWindowedDeviceMovesToAnotherAdap
   EXPECT_EQ(app->windowed, 1);
   EXPECT_EQ(LogSince(start),
             (std::vector<std::string>{"OnDeviceLost", "OnDeviceDestroyed", "DeviceReleased",
-                                      "CreateDevice HAL", "OnDeviceCreated", "OnDeviceRestored"}));
+                                      "CreateDevice HAL", "OnDeviceCreated", "OnDeviceRestored",
+                                      "OnDeviceRecreated"}));
   EXPECT_EQ(app->readyToDraw, 1);
 }
 
@@ -433,6 +435,7 @@ TEST_F(FrameworkTest, FailedResetToFullScreenIsAFailureAndAltEnterReportsIt) {
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "Could not reset the Direct3D device.\n\nThis sample will now exit.");
   EXPECT_EQ(app->mainWindow, nullptr);  // the fatal box closed the program
+  EXPECT_EQ(app->failureShown, 1) << "the program must end with a failure code";
 }
 
 TEST_F(FrameworkTest, FailedResetBackToAWindowRecreatesTheDevice) {

@@ -6,8 +6,8 @@
 namespace {
 
 // Until its first frame is shown the main thread has the machine to itself: the sounds'
-// conversions, the SoundFont load and the prefault that the application object starts
-// wait (RunLoop lets them go). Set before the static objects are built.
+// conversions and the SoundFont load that the application object starts wait (RunLoop
+// lets them go). Set before the static objects are built.
 __attribute__((constructor(102))) void HoldStartupWork() { os::HoldBackgroundWork(); }
 
 }  // namespace

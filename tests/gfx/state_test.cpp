@@ -337,7 +337,7 @@ namespace {
 using namespace gfxtest;
 
 // A shader deleted and created again, as a device reset does, reuses its compiled program
-// and still draws as it did; a different shader is compiled.
+// and still draws as it did; a different shader is compiled, at its first draw.
 TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
   const std::string sources[2] = {"vs.1.1\nmov oPos, v0\nmov oD0, c4\n",
                                   "vs.1.1\nmov oPos, v0\nmov oD0, c4.zxyw\n"};
@@ -366,11 +366,15 @@ TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
   };
   auto compiled = [&] { return dev->GetCounters().programsCompiled; };
 
+  // A program is compiled at its shader's first draw, not at the shader's creation.
   const std::uint64_t before = compiled();
   std::uint32_t a = create(0), b = create(1);
-  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(compiled(), before);
   EXPECT_EQ(draw(a), 0xFF0000u);
   EXPECT_EQ(draw(b), 0x00FF00u);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(a), 0xFF0000u);
+  EXPECT_EQ(compiled(), before + 2);
   ASSERT_EQ(dev->DeleteVertexShader(a), gfx::kOk);
   ASSERT_EQ(dev->DeleteVertexShader(b), gfx::kOk);
   a = create(0);
@@ -381,8 +385,8 @@ TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
   EXPECT_EQ(draw(b), 0x00FF00u);
   // One program serves one live shader: a second shader of the same text gets its own.
   const std::uint32_t again = create(0);
-  EXPECT_EQ(compiled(), before + 3);
   EXPECT_EQ(draw(again), 0xFF0000u);
+  EXPECT_EQ(compiled(), before + 3);
   for (std::uint32_t h : {a, b, again}) EXPECT_EQ(dev->DeleteVertexShader(h), gfx::kOk);
   for (gfxx::Buffer* c : code) c->Release();
 }

@@ -272,8 +272,9 @@ constexpr std::uint32_t kMaxFixedLights = 8;
 struct VertexShader {
   VertexLayout layout;
   bool fixedFunction = false;  // declaration only
-  GLuint program = 0;
-  std::string programText;  // what program was compiled from
+  GLuint program = 0;       // compiled at the shader's first draw
+  bool refused = false;     // the driver refused programText
+  std::string programText;  // what program is compiled from
   bool writesFog = false;
   bool writesPointSize = false;
   std::vector<std::pair<std::uint32_t, std::array<float, 4>>> declConstants;
@@ -551,6 +552,8 @@ class GLDevice final : public Device {
   void ApplyProgram(const VertexShader* shader);
   // ARB program text to a program object; 0 with a debug line when the driver rejects it.
   GLuint CompileProgram(const std::string& text);
+  // The shader's program for a draw; false when the driver refuses it (said once).
+  bool ReadyProgram(VertexShader* shader);
   GLuint TakeSpareProgram(const std::string& text);  // 0: none kept
   void KeepSpareProgram(std::string text, GLuint program);
   void DropSparePrograms();

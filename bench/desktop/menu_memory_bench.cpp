@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "../common/child_environment.h"
 #include "main_menu.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,15 +35,7 @@ long OwnPeakKb() {
 long ChildPeakKb(const char* program, const char* folder) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) != 0) env.push_back(v);
-  }
-  env.push_back("SDL_VIDEODRIVER=x11");
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  ChildEnvironment env({"SDL_VIDEODRIVER=x11"});
   char* argv[] = {const_cast<char*>(program), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -52,7 +43,7 @@ long ChildPeakKb(const char* program, const char* folder) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, env.get());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::string out;

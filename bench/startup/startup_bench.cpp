@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "../common/child_environment.h"
 
 namespace {
 
@@ -28,21 +28,9 @@ std::int64_t NowNs() {
 double StartToFirstFrame(const char* program, const char* folder) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
-        v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("FIRST_FRAME_FD=", 0) == 0)
-      continue;
-    env.push_back(v);
-  }
-  env.push_back("SDL_VIDEODRIVER=offscreen");
-  env.push_back("SDL_AUDIODRIVER=dummy");
-  env.push_back(std::string("LD_PRELOAD=") + QUARVEND_FIRST_FRAME_LIBRARY);
-  env.push_back("FIRST_FRAME_FD=" + std::to_string(fds[1]));
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  ChildEnvironment env({"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                        std::string("LD_PRELOAD=") + QUARVEND_FIRST_FRAME_LIBRARY,
+                        "FIRST_FRAME_FD=" + std::to_string(fds[1])});
   char* argv[] = {const_cast<char*>(program), nullptr};
 
   posix_spawn_file_actions_t actions;
@@ -51,7 +39,7 @@ double StartToFirstFrame(const char* program, const char* folder) {
   posix_spawn_file_actions_addchdir_np(&actions, folder);
   const std::int64_t start = NowNs();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, env.get());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::int64_t shown = 0;

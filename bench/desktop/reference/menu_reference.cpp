@@ -7,11 +7,12 @@
 // output.
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <jpeglib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "../../common/jpeg_file.h"
 
 namespace {
 
@@ -30,26 +31,8 @@ GLuint Texture(GLint internal, int w, int h, GLenum format, GLenum type, const v
 }
 
 GLuint JpegTexture(const char* name, int* w, int* h) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return 0;
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  *w = static_cast<int>(info.output_width);
-  *h = static_cast<int>(info.output_height);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(*w) * *h * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = rgb.data() + static_cast<std::size_t>(info.output_scanline) * *w * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  std::fclose(file);
+  std::vector<std::uint8_t> rgb;
+  if (!ReadJpegRgb(name, &rgb, w, h)) return 0;
   return Texture(GL_RGB8, *w, *h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 

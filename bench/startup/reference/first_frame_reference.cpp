@@ -7,12 +7,13 @@
 // texture as one quad scaled into the window, keeping its shape. Run from the run folder.
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "../../common/jpeg_file.h"
 
 namespace {
 
@@ -24,34 +25,15 @@ struct Vertex {
   float u, v;
 };
 
-bool ReadJpeg(const char* name, std::vector<std::uint16_t>* texels, int* width, int* height) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return false;
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  *width = static_cast<int>(info.output_width);
-  *height = static_cast<int>(info.output_height);
+// The game keeps the blocks' picture as 5-6-5 texels.
+bool ReadBlocks(const char* name, std::vector<std::uint16_t>* texels, int* width, int* height) {
+  std::vector<std::uint8_t> rgb;
+  if (!ReadJpegRgb(name, &rgb, width, height)) return false;
   texels->resize(static_cast<std::size_t>(*width) * *height);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(*width) * 3);
-  // The game keeps the blocks' picture as 5-6-5 texels.
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[1] = {row.data()};
-    const std::size_t y = info.output_scanline;
-    jpeg_read_scanlines(&info, rows, 1);
-    for (int x = 0; x < *width; ++x) {
-      const std::uint8_t* p = row.data() + x * 3;
-      (*texels)[y * *width + x] = static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-    }
+  for (std::size_t i = 0; i < texels->size(); ++i) {
+    const std::uint8_t* p = &rgb[i * 3];
+    (*texels)[i] = static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
   }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  std::fclose(file);
   return true;
 }
 
@@ -120,7 +102,7 @@ int main(int, char**) {
   // The blocks' picture and geometry.
   std::vector<std::uint16_t> texels;
   int tw = 0, th = 0;
-  if (!ReadJpeg("textures/blocktex.jpg", &texels, &tw, &th)) return 1;
+  if (!ReadBlocks("textures/blocktex.jpg", &texels, &tw, &th)) return 1;
   GLuint picture = 0;
   glGenTextures(1, &picture);
   glBindTexture(GL_TEXTURE_2D, picture);

@@ -18,5 +18,8 @@ int main() {
     std::fprintf(stderr, "no display: %s\n", os::StartupFailure().c_str());
     return 1;
   }
-  return WinMain(nullptr, nullptr, "", 1);
+  const int code = WinMain(nullptr, nullptr, "", 1);
+  // The display closes before the process ends, and with it the graphics driver's threads.
+  os::Shutdown();
+  return code;
 }

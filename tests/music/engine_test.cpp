@@ -463,7 +463,12 @@ std::vector<float> Converted(const Bytes& file, std::uint32_t rate) {
   music::PcmData pcm;
   std::string why;
   EXPECT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why));
-  return music::ConvertWave(pcm, rate)->stereo;
+  const auto wave = music::ConvertWave(pcm, rate);
+  std::vector<float> stereo(std::size_t(wave->frames) * 2);
+  for (std::size_t i = 0; i < wave->frames; ++i)
+    for (std::size_t side = 0; side < 2; ++side)
+      stereo[2 * i + side] = wave->samples[i * wave->channels + (wave->channels == 1 ? 0 : side)];
+  return stereo;
 }
 
 // The mix holds the converted sound sample for sample from its first frame, then silence.
@@ -574,6 +579,26 @@ TEST_F(Engine, WavPlaysItsOwnSamplesFromAFileOrFromMemory) {
     ExpectMixOf(Render(0.12), Converted(c.file, kRate));
   }
   std::filesystem::remove("listed.wav");
+}
+
+// A stereo sound keeps its sides; a mono one plays the same on both, each exactly as converted.
+TEST_F(Engine, StereoSoundsKeepTheirSidesAndMonoOnesPlayOnBoth) {
+  Bytes data;
+  for (int i = 0; i < 2205; ++i) {
+    Put16(data, std::uint16_t(std::int16_t(i % 9 * 300)));
+    Put16(data, std::uint16_t(std::int16_t(-(i % 5) * 700)));
+  }
+  const Bytes stereo = Wav({1, 2, 22050, 16}, data);
+  const Bytes mono = Marked(22050);
+  for (const Bytes* file : {&stereo, &mono}) {
+    SCOPED_TRACE(file == &stereo ? "stereo" : "mono");
+    Play(Load(*file));
+    const std::vector<float> out = Render(0.12);
+    ExpectMixOf(out, Converted(*file, kRate));
+    bool sidesDiffer = false;
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2) sidesDiffer |= out[i] != out[i + 1];
+    EXPECT_EQ(sidesDiffer, file == &stereo);
+  }
 }
 
 TEST_F(Engine, WithoutSoundFontMidiIsSilentButTimed) {

@@ -399,9 +399,17 @@ void PerformanceImpl::RenderWave(Instance& inst, std::uint32_t frames) {
         std::memset(path.buffer, 0, sizeof path.buffer);
         path.used = true;
       }
-      const float* src = inst.wave->stereo.data() + inst.position * 2;
       float* dst = path.buffer + done * 2;
-      for (std::uint32_t i = 0; i < take * 2; ++i) dst[i] += src[i];
+      if (inst.wave->channels == 1) {
+        const float* src = inst.wave->samples.data() + inst.position;
+        for (std::uint32_t i = 0; i < take; ++i) {
+          dst[2 * i] += src[i];
+          dst[2 * i + 1] += src[i];
+        }
+      } else {
+        const float* src = inst.wave->samples.data() + inst.position * 2;
+        for (std::uint32_t i = 0; i < take * 2; ++i) dst[i] += src[i];
+      }
     }
     inst.position += take;
     done += take;

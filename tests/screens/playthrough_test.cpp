@@ -175,6 +175,9 @@ class PlaythroughTest : public programtest::ProgramTest {
     EXPECT_EQ(std::string(Application.sprites[LevelNumberSlot]->text), std::to_string(level));
     EXPECT_TRUE(Application.sprites[CountdownSlot]->visible);
     EXPECT_FALSE(Application.sprites[StartButtonSlot]->visible);
+    for (std::int32_t slot = SuccessSlot; slot <= EvacSlot; ++slot)
+      EXPECT_FALSE(Application.sprites[slot]->visible) << slot;
+    EXPECT_TRUE(OnlyVisible(PromotionSlots, 7, -1));
     int frames = 1;
     for (; frames < 120 && Game.controlsOn == 0; ++frames) Pass();
     EXPECT_EQ(Game.controlsOn, 1);

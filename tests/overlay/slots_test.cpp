@@ -185,6 +185,8 @@ TEST_F(SlotsTest, PicturesFromFlagsCellsAndBackgrounds) {
   EXPECT_EQ(Slot(1)->x, 0);  // 10 - 50 is below 0
   EXPECT_EQ(Slot(1)->anchorX, 10);
   EXPECT_EQ(Slot(1)->interactive, 1);
+  ShowPicture(4, 49.5f, 50, 100, 20, "pic.tga", MakeSourceRect(0, 0, 80, 20), 1);
+  EXPECT_EQ(Slot(4)->x, 0);  // half a pixel below 0 is below 0 too
   ShowPicture(2, 300, 50, 100, 20, "pic.tga", MakeSourceRect(0, 0, 80, 20), 257);
   EXPECT_EQ(Slot(2)->usePool, 0);  // only 256 exactly takes the pool
   EXPECT_NE(Slot(2)->device, nullptr);

@@ -236,6 +236,15 @@ std::vector<SpriteState> Snapshot() {
   return out;
 }
 
+// A font type outside 0..2 lays the label out in the large font.
+TEST_F(SlotsTest, FontTypesOutsideTheThreeTakeTheLargeFont) {
+  UseWhiteColours();
+  for (std::int32_t type : {-1, 0, 2, 3}) {
+    ShowLabel(5, 10, 10, type, "A", 0);
+    EXPECT_EQ(Slot(5)->font, Application.fonts[type == 2 ? FontSmall : FontLarge]) << type;
+  }
+}
+
 TEST_F(SlotsTest, SlotsOutOfRangeAndNonLabelsChangeNothing) {
   WriteSolidTga("pic.tga", 64, 64, 0xFFFF0000u);
   UseGreenColours();

@@ -56,6 +56,7 @@ TEST(Worker, ItsWorkHasEndedWhenTheOwnerLetsItGo) {
 
 TEST(Worker, BackgroundWorkYieldsToTheMainThread) {
   const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  if (mine >= 19) GTEST_SKIP() << "this thread already runs at the lowest priority";
   for (auto priority : {os::Worker::Priority::Normal, os::Worker::Priority::Background}) {
     int seen = 0;
     os::Worker([&seen] { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }, nullptr, priority)
@@ -125,22 +126,26 @@ TEST(Worker, ExitStopsAndJoinsWhatStillRuns) {
   std::remove(notes);
   EXPECT_EXIT(
       {
-        // Registered before any worker starts, so it runs after they were joined.
-        std::atexit([] { Note(os::Worker([] {}) ? "late started\n" : "late refused\n"); });
+        // Handles only the exit may end: let go once their workers were joined, by a
+        // function registered before any of them started, so it runs after the joins.
+        static os::Worker* handles[3] = {};
+        std::atexit([] {
+          Note(os::Worker([] {}) ? "late started\n" : "late refused\n");
+          for (os::Worker* w : handles) delete w;
+        });
         static std::atomic<bool> stop{false};
-        // Never destroyed: only the exit ends them.
-        new os::Worker(
+        handles[0] = new os::Worker(
             [] {
               while (!stop) Nap(1);
               Note("stopped\n");
             },
             [] { stop = true; });
-        new os::Worker([] {
+        handles[1] = new os::Worker([] {
           Nap(100);
           Note("finished\n");
         });
         os::HoldBackgroundWork();
-        new os::Worker([] { Note("held ran\n"); }, nullptr, os::Worker::Priority::Background);
+        handles[2] = new os::Worker([] { Note("held ran\n"); }, nullptr, os::Worker::Priority::Background);
         Nap(20);  // the held one is waiting
         std::exit(3);
       },

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -72,8 +73,11 @@ void EndWorkers() {
 }
 
 void LowerThisThreadsPriority() {
-  // Linux keeps a nice value per thread; a worker that cannot lower it runs as it is.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  // Linux keeps a nice value per thread, which a new thread takes from the one that made it.
+  const auto self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, self);
+  if (errno == 0) (void)setpriority(PRIO_PROCESS, self, std::min(now + 10, 19));
 }
 
 }  // namespace

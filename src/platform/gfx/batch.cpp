@@ -43,7 +43,6 @@ void GLDevice::InitStream() {
   streamBytes_ = kStreamStartBytes;
   glBufferData(GL_ARRAY_BUFFER, streamBytes_, nullptr, GL_STREAM_DRAW);
   streamUsed_ = 0;
-  staging_.reserve(kStreamBytes);
   batch_.firsts.reserve(256);
   batch_.counts.reserve(256);
   spareVertexBuffers_.reserve(kMaxSpareBuffers);
@@ -106,8 +105,10 @@ bool GLDevice::JoinBatch(const VertexLayout& layout, const VertexShader* shader,
   const bool copied = source.streamBuffer[0] == 0;
   if (copied != b.copied || source.streamStride[0] != b.stride) return false;
   if (copied) {
+    // Copied vertices join when they follow the batch's own in the log's bytes.
+    if (source.streamBase[0] != DrawData(b.dataEnd)) return false;
     const std::uint64_t end = static_cast<std::uint64_t>(b.streamBase) * b.stride +
-                              staging_.size() + static_cast<std::uint64_t>(count) * b.stride;
+                              (b.dataEnd - b.dataBegin) + static_cast<std::uint64_t>(count) * b.stride;
     if (end > streamBytes_) return false;
   } else if (source.streamBuffer[0] != b.buffer || source.streamBase[0] != nullptr) {
     return false;
@@ -143,6 +144,7 @@ bool GLDevice::StartBatch(const VertexLayout& layout, const VertexShader* shader
       start = 0;
     }
     b.streamBase = static_cast<std::uint32_t>(start / stride);
+    b.dataBegin = b.dataEnd = static_cast<std::uint32_t>(source.streamBase[0] - DrawData(0));
     from.streamBuffer[0] = stream_;
     from.streamBase[0] = nullptr;
   }
@@ -174,10 +176,10 @@ void GLDevice::AppendToBatch(const DrawSource& source, std::uint32_t firstVertex
   Batch& b = batch_;
   GLint first = static_cast<GLint>(firstVertex);
   if (b.copied) {
-    first = static_cast<GLint>(b.streamBase + staging_.size() / b.stride);
-    const std::uint8_t* from =
-        source.streamBase[0] + static_cast<std::size_t>(firstVertex) * b.stride;
-    staging_.insert(staging_.end(), from, from + static_cast<std::size_t>(count) * b.stride);
+    // The vertices are in the log's bytes already, from the batch's first on.
+    (void)source;
+    first = static_cast<GLint>(b.streamBase + (b.dataEnd - b.dataBegin) / b.stride);
+    b.dataEnd += count * b.stride;
   }
   if (!b.firsts.empty() && Separable(b.mode) && b.firsts.back() + b.counts.back() == first) {
     b.counts.back() += static_cast<GLsizei>(count);
@@ -191,11 +193,11 @@ void GLDevice::FlushDraws() {
   Batch& b = batch_;
   if (!b.active) return;
   b.active = false;
-  if (b.copied && !staging_.empty()) {
+  if (b.copied && b.dataEnd > b.dataBegin) {
     const auto offset = static_cast<GLintptr>(b.streamBase) * b.stride;
-    const auto size = static_cast<GLsizeiptr>(staging_.size());
+    const auto size = static_cast<GLsizeiptr>(b.dataEnd - b.dataBegin);
     BindArrayBuffer(stream_);
-    glBufferSubData(GL_ARRAY_BUFFER, offset, size, staging_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, offset, size, DrawData(b.dataBegin));
     streamUsed_ = static_cast<std::uint32_t>(offset + size);
   }
   if (b.firsts.size() == 1)
@@ -206,7 +208,6 @@ void GLDevice::FlushDraws() {
   ++counters_.glDraws;
   b.firsts.clear();
   b.counts.clear();
-  staging_.clear();
   static const bool check = std::getenv("QUARVEND_GL_CHECK") != nullptr;
   if (check)
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())

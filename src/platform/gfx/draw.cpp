@@ -184,6 +184,11 @@ Result GLDevice::ValidateDraw(const char* what, const VertexLayout** layout,
     Debug("gfx: %s outside BeginScene and EndScene", what);
     return kInvalidCall;
   }
+  return ResolveLayout(what, layout, shader);
+}
+
+Result GLDevice::ResolveLayout(const char* what, const VertexLayout** layout,
+                               const VertexShader** shader) {
   const std::uint32_t handle = state_.shader;
   *shader = nullptr;
   if (handle & 1) {
@@ -227,6 +232,13 @@ Result GLDevice::CheckStreams(const VertexLayout& layout, std::uint64_t firstVer
 }
 
 // ---- draw calls -------------------------------------------------------------------------------
+// Each call is checked, written to the frame log and, unless the frame waits there, run.
+
+void GLDevice::CountDraw(PrimitiveType type, std::uint32_t primitiveCount) {
+  ++counters_.drawCalls;
+  if (IsTriangles(type)) counters_.triangles += primitiveCount;
+  NoteDraw();
+}
 
 Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
                                std::uint32_t primitiveCount) {
@@ -239,17 +251,42 @@ Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
   if (primitiveCount == 0) return kOk;
   r = CheckStreams(*layout, startVertex, count, "DrawPrimitive");
   if (r < 0) return r;
-  DrawSource src{};
-  for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
-    const GLVertexBuffer* vb = state_.streams[s].buffer;
-    if (!vb || !(layout->streamMask & (1u << s))) continue;
-    // Streamed buffers are read from memory, like caller vertices.
-    src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
-    src.streamStride[s] = state_.streams[s].stride;
-    src.streamBase[s] = vb->streamed() ? vb->shadow() : nullptr;
+  CountDraw(type, primitiveCount);
+  // A lone streamed buffer is drawn from a copy of its vertices, as caller vertices are.
+  const StreamBinding& s0 = state_.streams[0];
+  std::uint32_t data = kNoData;
+  if (layout->streamMask == 1 && s0.buffer->streamed())
+    data = CopyDrawData(s0.buffer->shadow() + static_cast<std::size_t>(startVertex) * s0.stride,
+                        static_cast<std::size_t>(count) * s0.stride);
+  if (logging_) {
+    std::uint32_t w[4 + 2 * kMaxStreams] = {static_cast<std::uint32_t>(type), startVertex,
+                                            primitiveCount, data};
+    const std::uint32_t keys = data == kNoData ? LogKeys(w + 4, *layout, false) : 0;
+    Log(LogOp::Draw, w, 4 + keys);
   }
-  Draw(*layout, shader, type, primitiveCount, src, startVertex, false, 0, nullptr, 0, 0, 0);
+  if (!deferring_) RunDraw(*layout, shader, type, startVertex, primitiveCount, data);
   return kOk;
+}
+
+void GLDevice::RunDraw(const VertexLayout& layout, const VertexShader* shader,
+                       PrimitiveType type, std::uint32_t startVertex,
+                       std::uint32_t primitiveCount, std::uint32_t data) {
+  DrawSource src{};
+  if (data != kNoData) {
+    src.streamStride[0] = state_.streams[0].stride;
+    src.streamBase[0] = DrawData(data);
+    startVertex = 0;
+  } else {
+    for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
+      const GLVertexBuffer* vb = state_.streams[s].buffer;
+      if (!vb || !(layout.streamMask & (1u << s))) continue;
+      // Streamed buffers are read from memory, like caller vertices.
+      src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
+      src.streamStride[s] = state_.streams[s].stride;
+      src.streamBase[s] = vb->streamed() ? vb->shadow() : nullptr;
+    }
+  }
+  Draw(layout, shader, type, primitiveCount, src, startVertex, false, 0, nullptr, 0, 0, 0);
 }
 
 Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex,
@@ -292,6 +329,21 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
   if (r < 0) return r;
   (void)minIndex;
   (void)numVertices;
+  CountDraw(type, primitiveCount);
+  if (logging_) {
+    std::uint32_t w[5 + 2 * (kMaxStreams + 1)] = {static_cast<std::uint32_t>(type), startIndex,
+                                                  primitiveCount, lo, hi};
+    Log(LogOp::DrawIndexed, w, 5 + LogKeys(w + 5, *layout, true));
+  }
+  if (!deferring_) RunDrawIndexed(*layout, shader, type, startIndex, primitiveCount, lo, hi);
+  return kOk;
+}
+
+void GLDevice::RunDrawIndexed(const VertexLayout& layout, const VertexShader* shader,
+                              PrimitiveType type, std::uint32_t startIndex,
+                              std::uint32_t primitiveCount, std::uint32_t lo, std::uint32_t hi) {
+  const GLIndexBuffer* ib = state_.indices;
+  const std::uint32_t isize = ib->indexSize();
   // The base vertex goes to GL with the draw where it can, so the arrays stay as they are.
   bool glBase = baseVertex_;
   for (const auto& st : state_.streams)
@@ -307,11 +359,10 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
         glBase && !vb->streamed() ? 0 : static_cast<std::uintptr_t>(state_.baseVertex) * stride;
     src.streamBase[s] = (vb->streamed() ? vb->shadow() : nullptr) + skip;
   }
-  Draw(*layout, shader, type, primitiveCount, src, glBase ? state_.baseVertex : 0, true,
+  Draw(layout, shader, type, primitiveCount, src, glBase ? state_.baseVertex : 0, true,
        ib->name(),
        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * isize),
        isize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, lo, hi);
-  return kOk;
 }
 
 Result GLDevice::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
@@ -327,14 +378,25 @@ Result GLDevice::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCoun
   std::uint64_t count = VertexCount(type, primitiveCount);
   if (count == 0 && primitiveCount > 0) return UnknownPrimitive(type);
   if (primitiveCount > 0) {
-    DrawSource src{};
-    src.streamBuffer[0] = 0;
-    src.streamStride[0] = stride;
-    src.streamBase[0] = static_cast<const std::uint8_t*>(vertexData);
-    Draw(*layout, shader, type, primitiveCount, src, 0, false, 0, nullptr, 0, 0, 0);
+    CountDraw(type, primitiveCount);
+    const std::uint32_t data = CopyDrawData(vertexData, static_cast<std::size_t>(count) * stride);
+    if (logging_) {
+      const std::uint32_t w[4] = {static_cast<std::uint32_t>(type), primitiveCount, stride, data};
+      Log(LogOp::DrawUP, w, 4);
+    }
+    if (!deferring_) RunDrawUP(*layout, shader, type, primitiveCount, stride, data);
   }
   DoSetStream(0, nullptr, 0);
   return kOk;
+}
+
+void GLDevice::RunDrawUP(const VertexLayout& layout, const VertexShader* shader,
+                         PrimitiveType type, std::uint32_t primitiveCount, std::uint32_t stride,
+                         std::uint32_t data) {
+  DrawSource src{};
+  src.streamStride[0] = stride;
+  src.streamBase[0] = DrawData(data);
+  Draw(layout, shader, type, primitiveCount, src, 0, false, 0, nullptr, 0, 0, 0);
 }
 
 Result GLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex,
@@ -373,16 +435,40 @@ Result GLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minInd
         return kInvalidCall;
       }
     }
-    DrawSource src{};
-    src.streamBuffer[0] = 0;
-    src.streamStride[0] = stride;
-    src.streamBase[0] = static_cast<const std::uint8_t*>(vertexData);
-    Draw(*layout, shader, type, primitiveCount, src, 0, true, 0, indexData,
-         wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, minIndex, minIndex + numVertices - 1);
+    CountDraw(type, primitiveCount);
+    const std::uint32_t indices =
+        CopyDrawData(indexData, static_cast<std::size_t>(count) * (wide ? 4 : 2));
+    const std::uint32_t vertices =
+        CopyDrawData(static_cast<const std::uint8_t*>(vertexData) +
+                         static_cast<std::size_t>(minIndex) * stride,
+                     static_cast<std::size_t>(numVertices) * stride);
+    if (logging_) {
+      const std::uint32_t w[8] = {static_cast<std::uint32_t>(type), minIndex, numVertices,
+                                  primitiveCount, wide ? 1u : 0u, stride, indices, vertices};
+      Log(LogOp::DrawIndexedUP, w, 8);
+    }
+    if (!deferring_)
+      RunDrawIndexedUP(*layout, shader, type, minIndex, numVertices, primitiveCount, wide, stride,
+                       indices, vertices);
   }
   DoSetStream(0, nullptr, 0);
   DoSetIndices(nullptr, 0);
   return kOk;
+}
+
+void GLDevice::RunDrawIndexedUP(const VertexLayout& layout, const VertexShader* shader,
+                                PrimitiveType type, std::uint32_t minIndex,
+                                std::uint32_t numVertices, std::uint32_t primitiveCount,
+                                bool wide, std::uint32_t stride, std::uint32_t indices,
+                                std::uint32_t vertices) {
+  DrawSource src{};
+  src.streamStride[0] = stride;
+  // The copy starts at vertex minIndex; GL reads no vertex below it.
+  src.streamBase[0] = reinterpret_cast<const std::uint8_t*>(
+      reinterpret_cast<std::uintptr_t>(DrawData(vertices)) -
+      static_cast<std::uintptr_t>(minIndex) * stride);
+  Draw(layout, shader, type, primitiveCount, src, 0, true, 0, DrawData(indices),
+       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, minIndex, minIndex + numVertices - 1);
 }
 
 void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, PrimitiveType type,
@@ -391,8 +477,6 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
                     const void* indexPointer, GLenum indexType, std::uint32_t minIndex,
                     std::uint32_t maxIndex) {
   CurrentContext();
-  ++counters_.drawCalls;
-  if (IsTriangles(type)) counters_.triangles += primitiveCount;
   const GLenum mode = PrimitiveToGl(type);
   const auto count = static_cast<GLsizei>(VertexCount(type, primitiveCount));
   const bool mergeable = !indexed && layout.streamMask == 1;

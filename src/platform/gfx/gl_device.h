@@ -5,7 +5,9 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -70,6 +72,10 @@ bool IsDepthFormat(Format format);
 
 class GLDevice;
 
+// Names for what an object holds, never reused in the process: a frame's log compares these
+// instead of pointers, which a later object may have again.
+std::uint64_t NewContentKey();
+
 // Common part of every device child: its own count and a link to the device.
 class Child {
  public:
@@ -81,9 +87,25 @@ class Child {
   virtual void Orphan() { device_ = nullptr; }
   virtual const char* kind() const = 0;
 
+  // The object itself, and what it holds now (a new key at each write).
+  std::uint64_t identity() const { return identity_; }
+  std::uint64_t content() const { return content_; }
+  // Frame log: the frame whose waiting commands name this object, and read what it holds.
+  std::uint64_t namedInFrame = 0, readInFrame = 0;
+
  protected:
+  // Before the contents change or the last reference goes, commands still waiting in the
+  // frame log for this object reach GL.
+  void BeforeWrite();
+  void BeforeLastRelease();
+  void Changed() { content_ = NewContentKey(); }
+  // A recycled object is a new one to the frame log.
+  void Renew() { identity_ = content_ = NewContentKey(); }
+
   GLDevice* device_;
   Pool pool_;
+  std::uint64_t identity_ = NewContentKey();
+  std::uint64_t content_ = identity_;
 };
 
 class GLTexture final : public Texture, public Child {
@@ -368,6 +390,53 @@ struct GlCache {
   int activeTexture = -1;
 };
 
+// A frame as the program asked for it: the state it began in, then each state change,
+// clear and draw in order, with the vertices and indices it drew from memory. Objects are
+// named by their keys, so two frames with equal logs draw the same picture.
+struct FrameLog {
+  std::vector<std::uint32_t> words;
+  std::vector<std::uint8_t> bytes;
+  bool whole = false;          // nothing of the frame is missing from it
+  bool drew = false;           // it cleared or drew
+  bool readsBefore = false;    // its picture depends on what the back buffer held before it
+  std::uint32_t cleared = 0;   // buffers cleared whole before its first draw (Clear flags)
+  void Restart() {
+    words.clear();
+    bytes.clear();
+    whole = true;
+    drew = readsBefore = false;
+    cleared = 0;
+  }
+  bool SameAs(const FrameLog& o) const {
+    return whole && o.whole && words.size() == o.words.size() &&
+           bytes.size() == o.bytes.size() &&
+           std::memcmp(words.data(), o.words.data(), words.size() * 4) == 0 &&
+           std::memcmp(bytes.data(), o.bytes.data(), bytes.size()) == 0;
+  }
+};
+
+enum class LogOp : std::uint8_t {
+  Start,  // the state the frame began in
+  RenderState,
+  StageState,
+  Texture,
+  TextureWritten,
+  Transform,
+  Viewport,
+  Material,
+  Light,
+  LightEnable,
+  Stream,
+  Indices,
+  Shader,
+  Constant,
+  Clear,
+  Draw,
+  DrawIndexed,
+  DrawUP,
+  DrawIndexedUP,
+};
+
 class GLSystem;
 
 class GLDevice final : public Device {
@@ -489,6 +558,16 @@ class GLDevice final : public Device {
   void BindArrayBuffer(GLuint name);
   void BindElementBuffer(GLuint name);
   void NoteTextureBound(GLuint name);
+  // An object is about to change or go: waiting commands that need it are drawn first.
+  void BeforeObjectWrite(const Child* child) {
+    if (deferring_ && child->readInFrame == frameSerial_) SettleFrame();
+  }
+  void BeforeObjectGoes(const Child* child) {
+    if (deferring_ && child->namedInFrame == frameSerial_) SettleFrame();
+  }
+  // A texture's key is logged when it is set: a write while it is named in the frame is
+  // logged too, so the frame is not taken for one drawn with the old texels.
+  void TextureWritten(const Child* texture);
 
  private:
   void SetDefaultState();
@@ -572,6 +651,59 @@ class GLDevice final : public Device {
   void DropSpareBlocks();
   void StateChanged() { stateDirty_ = true; }
 
+  // The frame log (frame_log.cpp). Each frame's commands are written to log_; a frame that
+  // follows one equal to the frame shown waits there (deferring_) and reaches GL only when
+  // it turns out to differ, or when something needs its picture.
+  void StartFrameLog();
+  void SettleFrame();
+  void StopFrameLog();
+  void Replay();
+  void ApplyLoggedStart(const std::uint32_t* w);
+  bool LogRoom(std::size_t words, std::size_t bytes);
+  void Log(LogOp op, const std::uint32_t* payload, std::uint32_t words);
+  void LogObject(LogOp op, std::uint32_t a, std::uint32_t b, const void* object,
+                 std::uint64_t key);
+  // Memory vertices or indices of a draw, copied where the log and the stream read them.
+  std::uint32_t CopyDrawData(const void* data, std::size_t bytes);
+  const std::uint8_t* DrawData(std::uint32_t at) const { return log_.bytes.data() + at; }
+  std::uint32_t LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices);
+  void NoteDraw();
+  void NoteClear(std::uint32_t flags, bool whole);
+  // Whether the frame now ending draws the picture the window shows.
+  bool FrameIsShown() const;
+  void WatchWindow(bool on);
+  static int WindowEvent(void* device, SDL_Event* event);
+  static constexpr std::uint32_t kNoData = 0xFFFFFFFFu;
+
+  FrameLog log_;    // this frame
+  FrameLog shown_;  // the frame the back buffer and the window hold
+  bool logging_ = false;
+  bool deferring_ = false;
+  bool deferNext_ = false;  // the frame just presented was equal to the one shown
+  bool frameDeferred_ = false;  // none of this frame has reached GL
+  std::uint32_t windowId_ = 0;
+  std::size_t startWords_ = 0;  // the log's start state: no command yet past it
+  std::uint64_t frameSerial_ = 1;
+  std::atomic<bool> windowStale_{true};  // the window's picture was lost or moved
+  int swappedWidth_ = -1, swappedHeight_ = -1;
+
+  // Draw bodies, after validation; also what a replay runs.
+  void RunDraw(const VertexLayout& layout, const VertexShader* shader, PrimitiveType type,
+               std::uint32_t startVertex, std::uint32_t primitiveCount, std::uint32_t data);
+  void RunDrawIndexed(const VertexLayout& layout, const VertexShader* shader,
+                      PrimitiveType type, std::uint32_t startIndex,
+                      std::uint32_t primitiveCount, std::uint32_t lo, std::uint32_t hi);
+  void RunDrawUP(const VertexLayout& layout, const VertexShader* shader, PrimitiveType type,
+                 std::uint32_t primitiveCount, std::uint32_t stride, std::uint32_t data);
+  void RunDrawIndexedUP(const VertexLayout& layout, const VertexShader* shader,
+                        PrimitiveType type, std::uint32_t minIndex, std::uint32_t numVertices,
+                        std::uint32_t primitiveCount, bool wide, std::uint32_t stride,
+                        std::uint32_t indices, std::uint32_t vertices);
+  void RunClear(std::uint32_t count, const os::Rect* rects, std::uint32_t flags,
+                std::uint32_t color, float z, std::uint32_t stencil);
+  Result ResolveLayout(const char* what, const VertexLayout** layout, const VertexShader** shader);
+  void CountDraw(PrimitiveType type, std::uint32_t primitiveCount);
+
   // What the array set-up was last made from.
   struct ArraysKey {
     const VertexLayout* layout = nullptr;
@@ -606,6 +738,7 @@ class GLDevice final : public Device {
     GLuint buffer = 0;
     std::uint32_t stride = 0;
     std::uint32_t streamBase = 0;  // first stream vertex of the batch
+    std::uint32_t dataBegin = 0, dataEnd = 0;  // its copied vertices in the log's bytes
     std::vector<GLint> firsts;
     std::vector<GLsizei> counts;
   };
@@ -615,7 +748,6 @@ class GLDevice final : public Device {
   GLuint stream_ = 0;              // the arena all memory-sourced vertices are drawn from
   std::uint32_t streamBytes_ = 0;  // its store's size
   std::uint32_t streamUsed_ = 0;   // bytes of the current store already written
-  std::vector<std::uint8_t> staging_;
   bool baseVertex_ = false;
   std::vector<GLVertexBuffer*> spareVertexBuffers_;
   std::vector<GLIndexBuffer*> spareIndexBuffers_;

@@ -160,6 +160,7 @@ Result GLDevice::SetVertexShader(std::uint32_t handle) {
 void GLDevice::DoSetShader(std::uint32_t handle) {
   if (state_.shader != handle) StateChanged();
   state_.shader = handle;
+  if (logging_) Log(LogOp::Shader, &handle, 1);
   if (handle & 1) {
     std::uint32_t index = (handle >> 1) - 1;
     if (index < shaders_.size() && shaders_[index])
@@ -179,6 +180,9 @@ Result GLDevice::DeleteVertexShader(std::uint32_t handle) {
     Debug("gfx: DeleteVertexShader with unknown handle 0x%X", handle);
     return kInvalidCall;
   }
+  // Handles are reused: no frame that named this one may be taken for a later frame.
+  SettleFrame();
+  log_.whole = shown_.whole = false;
   VertexShader* vs = shaders_[index];
   // A pending draw may still name this shader's layout.
   MakeCurrent();
@@ -217,6 +221,11 @@ Result GLDevice::SetVertexShaderConstant(std::uint32_t reg, const void* data,
 
 void GLDevice::DoSetConstant(std::uint32_t reg, const float* v) {
   std::memcpy(state_.constants[reg].data(), v, sizeof(float) * 4);
+  if (logging_) {
+    std::uint32_t w[5] = {reg};
+    std::memcpy(&w[1], v, sizeof(float) * 4);
+    Log(LogOp::Constant, w, 5);
+  }
   if (constantsDirtyLo_ >= constantsDirtyHi_) {
     constantsDirtyLo_ = reg;
     constantsDirtyHi_ = reg + 1;

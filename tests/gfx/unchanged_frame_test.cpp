@@ -134,6 +134,16 @@ class UnchangedFrame : public DeviceTest {
   gfx::VertexBuffer* quad_ = nullptr;
   gfx::Texture* texture_ = nullptr;
   std::uint32_t shader_ = 0;
+  gfx::PresentSettings settings_ = [] {
+    gfx::PresentSettings p;
+    p.windowed = true;
+    p.backBufferWidth = kWidth;
+    p.backBufferHeight = kHeight;
+    p.backBufferFormat = gfx::Format::X8R8G8B8;
+    p.enableAutoDepthStencil = true;
+    p.autoDepthStencilFormat = gfx::Format::D24S8;
+    return p;
+  }();
 };
 
 TEST_F(UnchangedFrame, EqualFramesAreNeitherDrawnNorSwappedAndTheBackBufferKeepsThePicture) {
@@ -298,9 +308,12 @@ TEST_F(UnchangedFrame, TexturesWrittenOrReleasedInAWaitingFrameKeepWhatWasDrawnW
   }
   draw();
   EXPECT_EQ(red->Release(), 0u);
+  Untextured();
+  Quad(0, 100, 10, 110, 0xFFFFFFFFu);  // differs from here on: the frame is drawn after all
   End();
   ASSERT_EQ(dev->Present(), gfx::kOk);
   check(0xFF0000u, 0x0000FFu);
+  dev->SetTextureStageState(0, StageState::ColorArg1, gfx::TaTexture);
   // Written: the draws before the lock keep the old texel; the next frame has the new one.
   red = MakeTexture(1, 1, {0xFFFF0000u});
   for (int i = 0; i < 4; ++i) {
@@ -370,23 +383,24 @@ TEST_F(UnchangedFrame, AResetOrAWindowEventShowsTheNextFrameAgain) {
   Frame(s);
   EXPECT_EQ(Count().swaps, after.swaps);
 
-  // Reset: the first frame after it is new.
-  const auto shown = Read();
-  dev->SetTexture(0, nullptr);
-  dev->SetStreamSource(0, nullptr, 0);
-  gfx::PresentSettings p;
-  p.windowed = true;
-  p.backBufferWidth = kWidth;
-  p.backBufferHeight = kHeight;
-  p.enableAutoDepthStencil = true;
-  p.autoDepthStencilFormat = gfx::Format::D24S8;
+  // Reset to a new back buffer: the first frame after it is drawn, even one that leaves the
+  // state as a reset does.
+  ASSERT_EQ(dev->Reset(&settings_), gfx::kOk);
+  auto clearOnly = [&] {
+    Begin(0xFF405060u);
+    End();
+    ASSERT_EQ(dev->Present(), gfx::kOk);
+  };
+  for (int i = 0; i < 3; ++i) clearOnly();
+  gfx::PresentSettings p = settings_;
+  p.backBufferFormat = gfx::Format::A8R8G8B8;
   ASSERT_EQ(dev->Reset(&p), gfx::kOk);
   before = Count();
-  Frame(s);
+  clearOnly();
   after = Count();
   EXPECT_EQ(after.framesDrawn, before.framesDrawn + 1);
   EXPECT_EQ(after.swaps, before.swaps + 1);
-  EXPECT_EQ(Read(), shown);
+  EXPECT_EQ(At(Read(), 64, 64), 0x405060u);
 }
 
 }  // namespace

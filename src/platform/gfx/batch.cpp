@@ -74,8 +74,8 @@ bool GLDevice::SameArrays(const VertexLayout& layout, bool program,
       arrays_.program != program)
     return false;
   if (!program && arrays_.texSets != TexSets()) return false;
-  for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
-    if (!(layout.streamMask & (1u << s))) continue;
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+    const auto s = static_cast<std::uint32_t>(__builtin_ctz(mask));
     if (arrays_.source.streamBuffer[s] != source.streamBuffer[s] ||
         arrays_.source.streamBase[s] != source.streamBase[s] ||
         arrays_.source.streamStride[s] != source.streamStride[s])
@@ -202,6 +202,8 @@ void GLDevice::FlushDraws() {
   }
   if (b.firsts.size() == 1)
     glDrawArrays(b.mode, b.firsts[0], b.counts[0]);
+  else if (b.mode == GL_TRIANGLE_STRIP)
+    DrawStripsAsTriangles();
   else
     glMultiDrawArrays(b.mode, b.firsts.data(), b.counts.data(),
                       static_cast<GLsizei>(b.firsts.size()));
@@ -212,6 +214,41 @@ void GLDevice::FlushDraws() {
   if (check)
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
       Debug("gfx: GL error 0x%04X after a merged draw", e);
+}
+
+// Strips as one list of their triangles: a driver takes each range of a multi-draw as a
+// draw of its own, which for a run of quads costs more than the quads. Each triangle keeps
+// the strip's vertex order where the provoking vertex leads it, so it is drawn the same.
+void GLDevice::DrawStripsAsTriangles() {
+  const Batch& b = batch_;
+  const bool firstLeads = Driver().provokingVertex;
+  GLint lo = b.firsts[0], hi = 0;
+  stripIndices_.clear();
+  for (std::size_t s = 0; s < b.firsts.size(); ++s) {
+    const GLint f = b.firsts[s];
+    lo = std::min(lo, f);
+    hi = std::max(hi, f + b.counts[s] - 1);
+    for (GLint k = 0; k + 2 < b.counts[s]; ++k) {
+      const auto v = static_cast<std::uint32_t>(f + k);
+      if (!(k & 1))
+        stripIndices_.insert(stripIndices_.end(), {v, v + 1, v + 2});
+      else if (firstLeads)
+        stripIndices_.insert(stripIndices_.end(), {v, v + 2, v + 1});
+      else
+        stripIndices_.insert(stripIndices_.end(), {v + 1, v, v + 2});
+    }
+  }
+  BindElementBuffer(0);
+  const auto n = static_cast<GLsizei>(stripIndices_.size());
+  if (hi < 0x10000) {
+    // Two bytes an index where they fit: what the driver copies is halved.
+    shortIndices_.assign(stripIndices_.begin(), stripIndices_.end());
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lo), static_cast<GLuint>(hi), n,
+                        GL_UNSIGNED_SHORT, shortIndices_.data());
+  } else {
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lo), static_cast<GLuint>(hi), n,
+                        GL_UNSIGNED_INT, stripIndices_.data());
+  }
 }
 
 // ---- recycling ----------------------------------------------------------------------------------

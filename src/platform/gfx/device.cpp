@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/gfx/gl_device.h"
 #include "platform/os/native.h"
@@ -48,6 +49,13 @@ bool KnownRenderState(std::uint32_t s) {
 bool KnownStageState(std::uint32_t t) { return t >= 1 && t < kStageStateLimit && t != 12; }
 
 constexpr std::uint32_t kMaxLightIndex = 4096;
+
+// The device's own class behind an interface pointer, else null. The classes are final, so
+// comparing the exact type is enough and costs less than a cast through the hierarchy.
+template <class Own, class Interface>
+Own* OwnObject(Interface* object) {
+  return object && typeid(*object) == typeid(Own) ? static_cast<Own*>(object) : nullptr;
+}
 
 Light DefaultLight() {
   Light l;
@@ -980,7 +988,7 @@ Result GLDevice::GetTextureStageState(std::uint32_t stage, StageState type,
 
 Result GLDevice::SetTexture(std::uint32_t stage, Texture* texture) {
   if (stage >= kMaxTextureStages) return kInvalidCall;
-  auto* tex = dynamic_cast<GLTexture*>(texture);
+  auto* tex = OwnObject<GLTexture>(texture);
   if (texture && (!tex || tex->device() != this)) {
     Debug("gfx: SetTexture with a texture of another device");
     return kInvalidCall;
@@ -1124,7 +1132,7 @@ Result GLDevice::GetLightEnable(std::uint32_t index, bool* enable) {
 Result GLDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
                                  std::uint32_t stride) {
   if (stream >= kMaxStreams) return kInvalidCall;
-  auto* vb = dynamic_cast<GLVertexBuffer*>(buffer);
+  auto* vb = OwnObject<GLVertexBuffer>(buffer);
   if (buffer && (!vb || vb->device() != this)) return kInvalidCall;
   if (recording_) {
     for (auto& e : recording_->streams)
@@ -1165,7 +1173,7 @@ Result GLDevice::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
 }
 
 Result GLDevice::SetIndices(IndexBuffer* indices, std::uint32_t base) {
-  auto* ib = dynamic_cast<GLIndexBuffer*>(indices);
+  auto* ib = OwnObject<GLIndexBuffer>(indices);
   if (indices && (!ib || ib->device() != this)) return kInvalidCall;
   if (recording_) {
     if (ib) ib->AddRef();
@@ -1209,11 +1217,13 @@ Result GLDevice::EndStateBlock(std::uint32_t* token) {
   if (!token) return kInvalidCall;
   *token = 0;
   if (!recording_) return kInvalidCall;
-  std::size_t i = 0;
+  // The lowest free token, searched from the lowest one that may be free.
+  std::size_t i = firstFreeBlock_;
   while (i < blocks_.size() && blocks_[i]) ++i;
   if (i == blocks_.size()) blocks_.push_back(nullptr);
   blocks_[i] = recording_;
   recording_ = nullptr;
+  firstFreeBlock_ = i + 1;
   *token = static_cast<std::uint32_t>(i + 1);
   return kOk;
 }
@@ -1290,6 +1300,7 @@ Result GLDevice::DeleteStateBlock(std::uint32_t token) {
   }
   ReleaseBlock(blocks_[token - 1]);
   blocks_[token - 1] = nullptr;
+  firstFreeBlock_ = std::min<std::size_t>(firstFreeBlock_, token - 1);
   return kOk;
 }
 

@@ -215,13 +215,14 @@ Result GLDevice::ResolveLayout(const char* what, const VertexLayout** layout,
 
 Result GLDevice::CheckStreams(const VertexLayout& layout, std::uint64_t firstVertex,
                               std::uint64_t vertexCount, const char* what) {
-  for (const auto& e : layout.elements) {
-    const StreamBinding& s = state_.streams[e.stream];
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+    const auto stream = static_cast<std::uint32_t>(__builtin_ctz(mask));
+    const StreamBinding& s = state_.streams[stream];
     if (!s.buffer || s.stride == 0) {
-      Debug("gfx: %s with no vertex buffer on stream %u", what, e.stream);
+      Debug("gfx: %s with no vertex buffer on stream %u", what, stream);
       return kInvalidCall;
     }
-    std::uint64_t end = (firstVertex + vertexCount - 1) * s.stride + e.offset + DeclTypeSize(e.type);
+    std::uint64_t end = (firstVertex + vertexCount - 1) * s.stride + layout.extent[stream];
     if (end > s.buffer->length()) {
       Debug("gfx: %s reads %llu bytes of a %u-byte vertex buffer", what,
             static_cast<unsigned long long>(end), s.buffer->length());
@@ -271,15 +272,17 @@ Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
 void GLDevice::RunDraw(const VertexLayout& layout, const VertexShader* shader,
                        PrimitiveType type, std::uint32_t startVertex,
                        std::uint32_t primitiveCount, std::uint32_t data) {
-  DrawSource src{};
+  // Only the layout's streams are read.
+  DrawSource src;
   if (data != kNoData) {
+    src.streamBuffer[0] = 0;
     src.streamStride[0] = state_.streams[0].stride;
     src.streamBase[0] = DrawData(data);
     startVertex = 0;
   } else {
-    for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
+    for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+      const auto s = static_cast<std::uint32_t>(__builtin_ctz(mask));
       const GLVertexBuffer* vb = state_.streams[s].buffer;
-      if (!vb || !(layout.streamMask & (1u << s))) continue;
       // Streamed buffers are read from memory, like caller vertices.
       src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
       src.streamStride[s] = state_.streams[s].stride;
@@ -393,7 +396,8 @@ Result GLDevice::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCoun
 void GLDevice::RunDrawUP(const VertexLayout& layout, const VertexShader* shader,
                          PrimitiveType type, std::uint32_t primitiveCount, std::uint32_t stride,
                          std::uint32_t data) {
-  DrawSource src{};
+  DrawSource src;
+  src.streamBuffer[0] = 0;
   src.streamStride[0] = stride;
   src.streamBase[0] = DrawData(data);
   Draw(layout, shader, type, primitiveCount, src, 0, false, 0, nullptr, 0, 0, 0);
@@ -1266,7 +1270,12 @@ void GLDevice::SetupArrays(const VertexLayout& layout, bool program, const DrawS
   arrays_.layoutId = state_.shader;
   arrays_.program = program;
   arrays_.texSets = program ? 0 : TexSets();
-  arrays_.source = src;
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+    const auto s = static_cast<std::uint32_t>(__builtin_ctz(mask));
+    arrays_.source.streamBase[s] = src.streamBase[s];
+    arrays_.source.streamBuffer[s] = src.streamBuffer[s];
+    arrays_.source.streamStride[s] = src.streamStride[s];
+  }
   arraysValid_ = true;
   auto pointer = [&](const VertexElement& e) {
     BindArrayBuffer(src.streamBuffer[e.stream]);

@@ -15,13 +15,11 @@ namespace {
 constexpr std::size_t kMaxLogWords = 4u << 20;
 constexpr std::size_t kMaxLogBytes = 16u << 20;
 
-void PutWords(std::vector<std::uint32_t>* w, const void* data, std::size_t bytes) {
-  const std::size_t at = w->size();
-  w->resize(at + bytes / 4);
-  std::memcpy(w->data() + at, data, bytes);
+void PutWords(WordList* w, const void* data, std::size_t bytes) {
+  std::memcpy(w->Grow(bytes / 4), data, bytes);
 }
 
-void PutPointer(std::vector<std::uint32_t>* w, const void* p, std::uint64_t key) {
+void PutPointer(WordList* w, const void* p, std::uint64_t key) {
   const std::uint64_t v[2] = {reinterpret_cast<std::uintptr_t>(p), key};
   PutWords(w, v, sizeof v);
 }
@@ -44,13 +42,21 @@ T ValueAt(const std::uint32_t* w) {
 
 // ---- writing ----------------------------------------------------------------------------------
 
+void WordList::Reserve(std::size_t n) {
+  const std::size_t capacity = std::max<std::size_t>({n, 2 * capacity_, 4096});
+  auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+  if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * 4);
+  data_ = std::move(grown);
+  capacity_ = capacity;
+}
+
 void GLDevice::StartFrameLog() {
   ++frameSerial_;
   log_.Restart();
   logging_ = true;
   deferring_ = deferNext_ && shown_.whole;
   frameDeferred_ = deferring_;
-  std::vector<std::uint32_t>& w = log_.words;
+  WordList& w = log_.words;
   const std::size_t head = w.size();
   w.push_back(0);
   const DeviceState& s = state_;
@@ -89,14 +95,6 @@ void GLDevice::TextureWritten(const Child* texture) {
   std::uint32_t w[4];
   std::memcpy(w, v, sizeof v);
   Log(LogOp::TextureWritten, w, 4);
-}
-
-void GLDevice::Log(LogOp op, const std::uint32_t* payload, std::uint32_t words) {
-  std::vector<std::uint32_t>& w = log_.words;
-  const std::size_t at = w.size();
-  w.resize(at + 1 + words);
-  w[at] = static_cast<std::uint32_t>(op) | words << 8;
-  std::memcpy(w.data() + at + 1, payload, words * 4ull);
 }
 
 void GLDevice::LogObject(LogOp op, std::uint32_t a, std::uint32_t b, const void* object,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -168,7 +169,10 @@ class GLBuffer : public Child {
   GLuint name() const { return name_; }
   std::uint32_t length() const { return length_; }
   std::uint32_t usage() const { return usage_; }
-  const std::uint8_t* shadow() const { return shadow_.data(); }
+  const std::uint8_t* shadow() const {
+    if (zeroPending_) ZeroShadow();
+    return shadow_.data();
+  }
   // Small dynamic vertex data lives only in memory; draws copy it into the device's stream.
   bool streamed() const { return streamed_; }
   // Contents back to zero for a recycled buffer (no new GL store).
@@ -176,10 +180,14 @@ class GLBuffer : public Child {
 
  protected:
   bool streamed_ = false;
+  void ZeroShadow() const;
   GLenum target_;
   std::uint32_t length_;
   std::uint32_t usage_;
-  std::vector<std::uint8_t> shadow_;
+  // A recycled streamed buffer is zeroed when next read, or locked without discard: after
+  // a discard its contents are undefined anyway, and text buffers are filled that way.
+  mutable std::vector<std::uint8_t> shadow_;
+  mutable bool zeroPending_ = false;
   GLuint name_ = 0;
   bool locked_ = false;
   bool discard_ = false;
@@ -277,6 +285,7 @@ struct VertexLayout {
   std::vector<VertexElement> elements;
   bool rhw = false;  // positions are pre-transformed (x, y, z, rhw)
   std::uint16_t streamMask = 0;
+  std::array<std::uint16_t, kMaxStreams> extent{};  // bytes of a vertex read from each stream
 };
 bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* out);
 std::uint32_t DeclTypeSize(DeclType type);
@@ -393,8 +402,30 @@ struct GlCache {
 // A frame as the program asked for it: the state it began in, then each state change,
 // clear and draw in order, with the vertices and indices it drew from memory. Objects are
 // named by their keys, so two frames with equal logs draw the same picture.
+// Words appended without being cleared first.
+class WordList {
+ public:
+  std::size_t size() const { return size_; }
+  const std::uint32_t* data() const { return data_.get(); }
+  std::uint32_t& operator[](std::size_t i) { return data_[i]; }
+  void clear() { size_ = 0; }
+  // Room for n more words at the end, returned.
+  std::uint32_t* Grow(std::size_t n) {
+    if (size_ + n > capacity_) Reserve(size_ + n);
+    std::uint32_t* at = data_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void push_back(std::uint32_t w) { *Grow(1) = w; }
+
+ private:
+  void Reserve(std::size_t n);
+  std::unique_ptr<std::uint32_t[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 struct FrameLog {
-  std::vector<std::uint32_t> words;
+  WordList words;
   std::vector<std::uint8_t> bytes;
   bool whole = false;          // nothing of the frame is missing from it
   bool drew = false;           // it cleared or drew
@@ -642,6 +673,9 @@ class GLDevice final : public Device {
   bool StartBatch(const VertexLayout& layout, const VertexShader* shader, GLenum mode,
                   const DrawSource& source, std::uint32_t firstVertex, std::uint32_t count);
   void AppendToBatch(const DrawSource& source, std::uint32_t firstVertex, std::uint32_t count);
+  void DrawStripsAsTriangles();
+  std::vector<std::uint32_t> stripIndices_;
+  std::vector<std::uint16_t> shortIndices_;
   bool StateMatchesBatch();
   void InitStream();
   GLVertexBuffer* SpareVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf);
@@ -660,7 +694,11 @@ class GLDevice final : public Device {
   void Replay();
   void ApplyLoggedStart(const std::uint32_t* w);
   bool LogRoom(std::size_t words, std::size_t bytes);
-  void Log(LogOp op, const std::uint32_t* payload, std::uint32_t words);
+  void Log(LogOp op, const std::uint32_t* payload, std::uint32_t words) {
+    std::uint32_t* w = log_.words.Grow(1 + words);
+    w[0] = static_cast<std::uint32_t>(op) | words << 8;
+    std::memcpy(w + 1, payload, words * 4ull);
+  }
   void LogObject(LogOp op, std::uint32_t a, std::uint32_t b, const void* object,
                  std::uint64_t key);
   // Memory vertices or indices of a draw, copied where the log and the stream read them.
@@ -792,6 +830,7 @@ class GLDevice final : public Device {
 
   StateBlock* recording_ = nullptr;
   std::vector<StateBlock*> blocks_;  // token = index + 1; null = free
+  std::size_t firstFreeBlock_ = 0;   // no free token below it
   std::vector<VertexShader*> shaders_;  // handle = (index + 1) << 1 | 1
   VertexShader preTransformedFog_;
   bool preTransformedFogRejected_ = false;

@@ -207,12 +207,21 @@ void GLBuffer::Orphan() {
   Child::Orphan();
 }
 
+void GLBuffer::ZeroShadow() const {
+  std::fill(shadow_.begin(), shadow_.end(), std::uint8_t{0});
+  zeroPending_ = false;
+}
+
 void GLBuffer::ClearContents() {
   BeforeWrite();
   Renew();
   locked_ = false;
   discard_ = false;
-  std::fill(shadow_.begin(), shadow_.end(), std::uint8_t{0});
+  if (streamed_) {
+    zeroPending_ = true;
+    return;
+  }
+  ZeroShadow();
   if (!device_ || !name_) return;
   device_->MakeCurrent();
   if (target_ == GL_ARRAY_BUFFER)
@@ -244,6 +253,12 @@ Result GLBuffer::LockImpl(std::uint32_t offset, std::uint32_t size, void** data,
   if ((flags & LockReadOnly) == 0) BeforeWrite();
   locked_ = true;
   discard_ = (flags & LockDiscard) != 0 && (usage_ & UsageDynamic) != 0;
+  if (zeroPending_) {
+    if (discard_)
+      zeroPending_ = false;
+    else
+      ZeroShadow();
+  }
   lockOffset_ = offset;
   lockSize_ = size;
   if (flags & LockReadOnly) lockSize_ = 0;

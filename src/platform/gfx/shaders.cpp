@@ -60,6 +60,8 @@ bool ParseDeclaration(const std::uint32_t* decl, VertexShader* out) {
              static_cast<std::uint16_t>(offset[stream])});
         out->layout.streamMask = static_cast<std::uint16_t>(out->layout.streamMask | (1u << stream));
         offset[stream] += DeclTypeSize(type);
+        out->layout.extent[stream] = std::max(out->layout.extent[stream],
+                                              static_cast<std::uint16_t>(offset[stream]));
         break;
       }
       case 4: {  // constants
@@ -158,6 +160,8 @@ Result GLDevice::SetVertexShader(std::uint32_t handle) {
 }
 
 void GLDevice::DoSetShader(std::uint32_t handle) {
+  // A vertex format again changes nothing; a shader again sets its constants again.
+  if (state_.shader == handle && !(handle & 1)) return;
   if (state_.shader != handle) StateChanged();
   state_.shader = handle;
   if (logging_) Log(LogOp::Shader, &handle, 1);

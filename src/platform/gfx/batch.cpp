@@ -10,11 +10,12 @@ namespace gfx::gl {
 
 namespace {
 
-// One store of the stream; when it is full the next batch starts a fresh one, so a store is
-// only ever appended to: an upload never lands on bytes a draw already made may still read,
-// and the driver has no reason to wait.
-constexpr std::uint32_t kStreamBytes = 4u << 20;       // the arena's largest store
-constexpr std::uint32_t kStreamStartBytes = 256u << 10;  // its first: grown as it wraps
+// The stream is a ring of stores, each appended to until full; then the next batch starts
+// the next store from its beginning. An upload never lands on bytes a draw of the last
+// frames may still read, so the driver has no reason to wait, and no store is made again:
+// a new one is zeroed by software drivers, which cost as much as the vertices written.
+constexpr std::uint32_t kStreamBytes = 1u << 20;       // a store's largest size
+constexpr std::uint32_t kStreamStartBytes = 256u << 10;  // its first: grown as the ring turns
 constexpr std::size_t kMaxSpareBuffers = 64;
 constexpr std::uint32_t kMaxSpareBytes = 8u << 20;
 constexpr std::size_t kMaxSpareBlocks = 256;
@@ -38,9 +39,10 @@ void GLDevice::MakeCurrent() {
 void GLDevice::InitStream() {
   baseVertex_ =
       epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
-  glGenBuffers(1, &stream_);
+  glGenBuffers(kStreamStores, streamStores_.data());
+  stream_ = streamStores_[0];
   BindArrayBuffer(stream_);
-  streamBytes_ = kStreamStartBytes;
+  streamBytes_ = storeBytes_[0] = kStreamStartBytes;
   glBufferData(GL_ARRAY_BUFFER, streamBytes_, nullptr, GL_STREAM_DRAW);
   streamUsed_ = 0;
   batch_.firsts.reserve(256);
@@ -134,12 +136,18 @@ bool GLDevice::StartBatch(const VertexLayout& layout, const VertexShader* shader
     if (bytes > kStreamBytes) return false;
     std::uint64_t start = (streamUsed_ + stride - 1) / stride * stride;
     if (start + bytes > streamBytes_) {
-      // A new store each time round; a small one grows, so a first frame allocates little.
+      // The next store; a small one grows, so a first frame allocates little.
       std::uint64_t grown = streamBytes_;
       while (grown < kStreamBytes && (grown == streamBytes_ || grown < bytes)) grown *= 2;
-      streamBytes_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown, kStreamBytes));
+      const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown, kStreamBytes));
+      store_ = (store_ + 1) % kStreamStores;
+      stream_ = streamStores_[store_];
       BindArrayBuffer(stream_);
-      glBufferData(GL_ARRAY_BUFFER, streamBytes_, nullptr, GL_STREAM_DRAW);
+      if (storeBytes_[store_] < want) {
+        glBufferData(GL_ARRAY_BUFFER, want, nullptr, GL_STREAM_DRAW);
+        storeBytes_[store_] = want;
+      }
+      streamBytes_ = storeBytes_[store_];
       streamUsed_ = 0;
       start = 0;
     }

@@ -95,7 +95,7 @@ GLDevice::~GLDevice() {
     MakeCurrent();
     DestroyTargets();
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
-    if (stream_) glDeleteBuffers(1, &stream_);
+    if (stream_) glDeleteBuffers(kStreamStores, streamStores_.data());
     if (preTransformedFog_.program) glDeleteProgramsARB(1, &preTransformedFog_.program);
     for (auto& [key, vs] : lightingPrograms_)
       if (vs.program) glDeleteProgramsARB(1, &vs.program);
@@ -818,13 +818,22 @@ void GLDevice::RunClear(std::uint32_t count, const os::Rect* rects, std::uint32_
   const Viewport& v = state_.viewport;
   os::Rect vp{static_cast<std::int32_t>(v.x), static_cast<std::int32_t>(v.y),
               static_cast<std::int32_t>(v.x + v.width), static_cast<std::int32_t>(v.y + v.height)};
-  glEnable(GL_SCISSOR_TEST);
-  cache_.scissor = 1;
+  const auto bw = static_cast<std::int32_t>(settings_.backBufferWidth);
+  const auto bh = static_cast<std::int32_t>(settings_.backBufferHeight);
   auto clearRect = [&](const os::Rect& r) {
     std::int32_t l = std::max(r.left, vp.left), t = std::max(r.top, vp.top);
     std::int32_t rr = std::min(r.right, vp.right), b = std::min(r.bottom, vp.bottom);
     if (rr <= l || b <= t) return;
-    glScissor(l, t, rr - l, b - t);
+    // The whole back buffer unscissored: drivers clear that without drawing it.
+    const bool whole = l == 0 && t == 0 && rr == bw && b == bh;
+    if (cache_.scissor != (whole ? 0 : 1)) {
+      if (whole)
+        glDisable(GL_SCISSOR_TEST);
+      else
+        glEnable(GL_SCISSOR_TEST);
+      cache_.scissor = whole ? 0 : 1;
+    }
+    if (!whole) glScissor(l, t, rr - l, b - t);
     glClear(bits);
   };
   if (count == 0) {
@@ -1153,6 +1162,7 @@ Result GLDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
 
 void GLDevice::DoSetStream(std::uint32_t stream, GLVertexBuffer* vb, std::uint32_t stride) {
   StreamBinding& s = state_.streams[stream];
+  if (s.buffer == vb && s.stride == stride) return;
   if (vb) vb->AddRef();
   GLVertexBuffer* old = s.buffer;
   s.buffer = vb;

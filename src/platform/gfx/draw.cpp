@@ -260,8 +260,11 @@ Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
     data = CopyDrawData(s0.buffer->shadow() + static_cast<std::size_t>(startVertex) * s0.stride,
                         static_cast<std::size_t>(count) * s0.stride);
   if (logging_) {
-    std::uint32_t w[4 + 2 * kMaxStreams] = {static_cast<std::uint32_t>(type), startVertex,
-                                            primitiveCount, data};
+    std::uint32_t w[4 + 2 * kMaxStreams];
+    w[0] = static_cast<std::uint32_t>(type);
+    w[1] = startVertex;
+    w[2] = primitiveCount;
+    w[3] = data;
     const std::uint32_t keys = data == kNoData ? LogKeys(w + 4, *layout, false) : 0;
     Log(LogOp::Draw, w, 4 + keys);
   }
@@ -334,8 +337,12 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
   (void)numVertices;
   CountDraw(type, primitiveCount);
   if (logging_) {
-    std::uint32_t w[5 + 2 * (kMaxStreams + 1)] = {static_cast<std::uint32_t>(type), startIndex,
-                                                  primitiveCount, lo, hi};
+    std::uint32_t w[5 + 2 * (kMaxStreams + 1)];
+    w[0] = static_cast<std::uint32_t>(type);
+    w[1] = startIndex;
+    w[2] = primitiveCount;
+    w[3] = lo;
+    w[4] = hi;
     Log(LogOp::DrawIndexed, w, 5 + LogKeys(w + 5, *layout, true));
   }
   if (!deferring_) RunDrawIndexed(*layout, shader, type, startIndex, primitiveCount, lo, hi);
@@ -480,13 +487,14 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
                     std::uint32_t firstVertex, bool indexed, GLuint indexBuffer,
                     const void* indexPointer, GLenum indexType, std::uint32_t minIndex,
                     std::uint32_t maxIndex) {
-  CurrentContext();
   const GLenum mode = PrimitiveToGl(type);
   const auto count = static_cast<GLsizei>(VertexCount(type, primitiveCount));
   const bool mergeable = !indexed && layout.streamMask == 1;
+  // Joining the batch waiting makes no GL call.
   if (mergeable && JoinBatch(layout, shader, mode, source, firstVertex,
                              static_cast<std::uint32_t>(count)))
     return;
+  CurrentContext();
   FlushDraws();
 
   const bool program = shader && !shader->fixedFunction;
@@ -730,8 +738,11 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
     c.depthFar = zf;
     ++counters_.stateChanges;
   }
-  // Pre-transformed vertices are only clipped to the viewport.
-  int scissor = rhw ? 1 : 0;
+  // Pre-transformed vertices are only clipped to the viewport; one that is the whole back
+  // buffer needs no scissor, which software drivers would apply to each triangle.
+  const bool wholeView = v.x == 0 && v.y == 0 && static_cast<int>(v.width) == bw &&
+                         static_cast<int>(v.height) == bh;
+  int scissor = rhw && !wholeView ? 1 : 0;
   if (c.scissor != scissor) {
     if (scissor)
       glEnable(GL_SCISSOR_TEST);
@@ -740,7 +751,7 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
     c.scissor = scissor;
     ++counters_.stateChanges;
   }
-  if (rhw) {
+  if (scissor) {
     std::array<int, 4> box{static_cast<int>(v.x), static_cast<int>(v.y),
                            static_cast<int>(v.width), static_cast<int>(v.height)};
     if (c.scissorBox != box) {

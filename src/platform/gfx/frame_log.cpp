@@ -42,13 +42,6 @@ T ValueAt(const std::uint32_t* w) {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-void WordList::Reserve(std::size_t n) {
-  const std::size_t capacity = std::max<std::size_t>({n, 2 * capacity_, 4096});
-  auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
-  if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * 4);
-  data_ = std::move(grown);
-  capacity_ = capacity;
-}
 
 void GLDevice::StartFrameLog() {
   ++frameSerial_;
@@ -106,14 +99,15 @@ void GLDevice::LogObject(LogOp op, std::uint32_t a, std::uint32_t b, const void*
 }
 
 std::uint32_t GLDevice::CopyDrawData(const void* data, std::size_t bytes) {
-  std::vector<std::uint8_t>& b = log_.bytes;
+  GrowList<std::uint8_t>& b = log_.bytes;
   // Not logging, the bytes only stage vertices for the batch waiting to go.
   if (!logging_ && !batch_.active) b.clear();
-  const std::size_t at = (b.size() + 3) & ~std::size_t{3};
-  b.resize(at);
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  b.insert(b.end(), p, p + bytes);
-  return static_cast<std::uint32_t>(at);
+  // Four-byte aligned, the padding zero so that equal frames have equal bytes.
+  const std::size_t pad = (4 - (b.size() & 3)) & 3;
+  std::uint8_t* to = b.Grow(pad + bytes);
+  std::memset(to, 0, pad);
+  std::memcpy(to + pad, data, bytes);
+  return static_cast<std::uint32_t>(b.size() - bytes);
 }
 
 std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices) {
@@ -124,8 +118,8 @@ std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, 
     n += 2;
     c->readInFrame = frameSerial_;
   };
-  for (std::uint32_t s = 0; s < kMaxStreams; ++s)
-    if (layout.streamMask & (1u << s)) put(state_.streams[s].buffer);
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1)
+    put(state_.streams[__builtin_ctz(mask)].buffer);
   if (indices) put(state_.indices);
   return n;
 }

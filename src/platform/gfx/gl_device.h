@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -402,31 +403,39 @@ struct GlCache {
 // A frame as the program asked for it: the state it began in, then each state change,
 // clear and draw in order, with the vertices and indices it drew from memory. Objects are
 // named by their keys, so two frames with equal logs draw the same picture.
-// Words appended without being cleared first.
-class WordList {
+// Values appended without being cleared first; the room is kept when emptied.
+template <class T>
+class GrowList {
  public:
   std::size_t size() const { return size_; }
-  const std::uint32_t* data() const { return data_.get(); }
-  std::uint32_t& operator[](std::size_t i) { return data_[i]; }
+  const T* data() const { return data_.get(); }
+  T& operator[](std::size_t i) { return data_[i]; }
   void clear() { size_ = 0; }
-  // Room for n more words at the end, returned.
-  std::uint32_t* Grow(std::size_t n) {
+  // Room for n more values at the end, returned.
+  T* Grow(std::size_t n) {
     if (size_ + n > capacity_) Reserve(size_ + n);
-    std::uint32_t* at = data_.get() + size_;
+    T* at = data_.get() + size_;
     size_ += n;
     return at;
   }
-  void push_back(std::uint32_t w) { *Grow(1) = w; }
+  void push_back(T v) { *Grow(1) = v; }
 
  private:
-  void Reserve(std::size_t n);
-  std::unique_ptr<std::uint32_t[]> data_;
+  void Reserve(std::size_t n) {
+    const std::size_t capacity = std::max<std::size_t>({n, 2 * capacity_, 4096});
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<T[]> data_;
   std::size_t size_ = 0, capacity_ = 0;
 };
+using WordList = GrowList<std::uint32_t>;
 
 struct FrameLog {
   WordList words;
-  std::vector<std::uint8_t> bytes;
+  GrowList<std::uint8_t> bytes;
   bool whole = false;          // nothing of the frame is missing from it
   bool drew = false;           // it cleared or drew
   bool readsBefore = false;    // its picture depends on what the back buffer held before it
@@ -783,8 +792,12 @@ class GLDevice final : public Device {
   Batch batch_;
   DrawStateKey batchState_{};
   bool stateDirty_ = true;
-  GLuint stream_ = 0;              // the arena all memory-sourced vertices are drawn from
-  std::uint32_t streamBytes_ = 0;  // its store's size
+  static constexpr std::size_t kStreamStores = 3;
+  std::array<GLuint, kStreamStores> streamStores_{};  // the arena memory-sourced vertices go to
+  std::array<std::uint32_t, kStreamStores> storeBytes_{};
+  std::size_t store_ = 0;
+  GLuint stream_ = 0;              // the store being written
+  std::uint32_t streamBytes_ = 0;  // its size
   std::uint32_t streamUsed_ = 0;   // bytes of the current store already written
   bool baseVertex_ = false;
   std::vector<GLVertexBuffer*> spareVertexBuffers_;

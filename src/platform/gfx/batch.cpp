@@ -227,33 +227,48 @@ void GLDevice::FlushDraws() {
 // Strips as one list of their triangles: a driver takes each range of a multi-draw as a
 // draw of its own, which for a run of quads costs more than the quads. Each triangle keeps
 // the strip's vertex order where the provoking vertex leads it, so it is drawn the same.
-void GLDevice::DrawStripsAsTriangles() {
-  const Batch& b = batch_;
-  const bool firstLeads = Driver().provokingVertex;
-  GLint lo = b.firsts[0], hi = 0;
-  stripIndices_.clear();
-  for (std::size_t s = 0; s < b.firsts.size(); ++s) {
-    const GLint f = b.firsts[s];
-    lo = std::min(lo, f);
-    hi = std::max(hi, f + b.counts[s] - 1);
-    for (GLint k = 0; k + 2 < b.counts[s]; ++k) {
-      const auto v = static_cast<std::uint32_t>(f + k);
-      if (!(k & 1))
-        stripIndices_.insert(stripIndices_.end(), {v, v + 1, v + 2});
-      else if (firstLeads)
-        stripIndices_.insert(stripIndices_.end(), {v, v + 2, v + 1});
-      else
-        stripIndices_.insert(stripIndices_.end(), {v + 1, v, v + 2});
+namespace {
+
+// The triangles of the strips (first, count) as indices: odd triangles swap two vertices,
+// keeping the winding, so that the provoking vertex stays where the strip has it.
+template <class Index>
+void StripTriangles(const std::vector<GLint>& firsts, const std::vector<GLsizei>& counts,
+                    bool firstLeads, Index* out) {
+  for (std::size_t s = 0; s < firsts.size(); ++s) {
+    const auto f = static_cast<Index>(firsts[s]);
+    for (GLsizei k = 0; k + 2 < counts[s]; ++k, out += 3) {
+      const auto v = static_cast<Index>(f + k);
+      const bool odd = (k & 1) != 0;
+      out[0] = static_cast<Index>(odd && !firstLeads ? v + 1 : v);
+      out[1] = static_cast<Index>(odd ? (firstLeads ? v + 2 : v) : v + 1);
+      out[2] = static_cast<Index>(odd && firstLeads ? v + 1 : v + 2);
     }
   }
+}
+
+}  // namespace
+
+void GLDevice::DrawStripsAsTriangles() {
+  const Batch& b = batch_;
+  GLint lo = b.firsts[0], hi = 0;
+  std::size_t triangles = 0;
+  for (std::size_t s = 0; s < b.firsts.size(); ++s) {
+    lo = std::min(lo, b.firsts[s]);
+    hi = std::max(hi, b.firsts[s] + b.counts[s] - 1);
+    if (b.counts[s] > 2) triangles += static_cast<std::size_t>(b.counts[s] - 2);
+  }
   BindElementBuffer(0);
-  const auto n = static_cast<GLsizei>(stripIndices_.size());
+  const auto n = static_cast<GLsizei>(3 * triangles);
+  const bool firstLeads = Driver().provokingVertex;
+  // Two bytes an index where they fit: what the driver copies is halved.
   if (hi < 0x10000) {
-    // Two bytes an index where they fit: what the driver copies is halved.
-    shortIndices_.assign(stripIndices_.begin(), stripIndices_.end());
+    shortIndices_.resize(3 * triangles);
+    StripTriangles(b.firsts, b.counts, firstLeads, shortIndices_.data());
     glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lo), static_cast<GLuint>(hi), n,
                         GL_UNSIGNED_SHORT, shortIndices_.data());
   } else {
+    stripIndices_.resize(3 * triangles);
+    StripTriangles(b.firsts, b.counts, firstLeads, stripIndices_.data());
     glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lo), static_cast<GLuint>(hi), n,
                         GL_UNSIGNED_INT, stripIndices_.data());
   }

@@ -232,6 +232,50 @@ Result GLDevice::CheckStreams(const VertexLayout& layout, std::uint64_t firstVer
   return kOk;
 }
 
+// ---- what a draw writes to the frame log ---------------------------------------------------
+
+std::uint32_t GLDevice::CopyDrawData(const void* data, std::size_t bytes) {
+  GrowList<std::uint8_t>& b = log_.bytes;
+  // Not logging, the bytes only stage vertices for the batch waiting to go.
+  if (!logging_ && !batch_.active) b.clear();
+  // Four-byte aligned, the padding zero so that equal frames have equal bytes.
+  const std::size_t pad = (4 - (b.size() & 3)) & 3;
+  std::uint8_t* to = b.Grow(pad + bytes);
+  std::memset(to, 0, pad);
+  std::memcpy(to + pad, data, bytes);
+  return static_cast<std::uint32_t>(b.size() - bytes);
+}
+
+std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices) {
+  std::uint32_t n = 0;
+  auto put = [&](Child* c) {
+    const std::uint64_t key = c->content();
+    std::memcpy(out + n, &key, sizeof key);
+    n += 2;
+    c->readInFrame = frameSerial_;
+  };
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1)
+    put(state_.streams[__builtin_ctz(mask)].buffer);
+  if (indices) put(state_.indices);
+  return n;
+}
+
+void GLDevice::NoteDraw() {
+  if (logging_ && (log_.words.size() > kMaxLogWords || log_.bytes.size() > kMaxLogBytes))
+    StopFrameLog();
+  log_.drew = true;
+  if (log_.readsBefore) return;
+  const auto& rs = state_.rs;
+  const bool depth = depthFormat_ != Format::Unknown &&
+                     rs[static_cast<std::uint32_t>(RenderState::ZEnable)] != ZbFalse;
+  const bool stencil = depthFormat_ == Format::D24S8 &&
+                       rs[static_cast<std::uint32_t>(RenderState::StencilEnable)] != 0;
+  // Colour a draw leaves alone shows the frame before unless it was cleared.
+  if (!(log_.cleared & ClearTarget) || (depth && !(log_.cleared & ClearZBuffer)) ||
+      (stencil && !(log_.cleared & ClearStencil)))
+    log_.readsBefore = true;
+}
+
 // ---- draw calls -------------------------------------------------------------------------------
 // Each call is checked, written to the frame log and, unless the frame waits there, run.
 

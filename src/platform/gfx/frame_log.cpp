@@ -11,10 +11,6 @@ namespace gfx::gl {
 
 namespace {
 
-// Past these sizes a frame is drawn as it comes and never compared.
-constexpr std::size_t kMaxLogWords = 4u << 20;
-constexpr std::size_t kMaxLogBytes = 16u << 20;
-
 void PutWords(WordList* w, const void* data, std::size_t bytes) {
   std::memcpy(w->Grow(bytes / 4), data, bytes);
 }
@@ -88,56 +84,6 @@ void GLDevice::TextureWritten(const Child* texture) {
   std::uint32_t w[4];
   std::memcpy(w, v, sizeof v);
   Log(LogOp::TextureWritten, w, 4);
-}
-
-void GLDevice::LogObject(LogOp op, std::uint32_t a, std::uint32_t b, const void* object,
-                         std::uint64_t key) {
-  std::uint32_t w[6] = {a, b};
-  const std::uint64_t v[2] = {reinterpret_cast<std::uintptr_t>(object), key};
-  std::memcpy(&w[2], v, sizeof v);
-  Log(op, w, 6);
-}
-
-std::uint32_t GLDevice::CopyDrawData(const void* data, std::size_t bytes) {
-  GrowList<std::uint8_t>& b = log_.bytes;
-  // Not logging, the bytes only stage vertices for the batch waiting to go.
-  if (!logging_ && !batch_.active) b.clear();
-  // Four-byte aligned, the padding zero so that equal frames have equal bytes.
-  const std::size_t pad = (4 - (b.size() & 3)) & 3;
-  std::uint8_t* to = b.Grow(pad + bytes);
-  std::memset(to, 0, pad);
-  std::memcpy(to + pad, data, bytes);
-  return static_cast<std::uint32_t>(b.size() - bytes);
-}
-
-std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices) {
-  std::uint32_t n = 0;
-  auto put = [&](Child* c) {
-    const std::uint64_t key = c->content();
-    std::memcpy(out + n, &key, sizeof key);
-    n += 2;
-    c->readInFrame = frameSerial_;
-  };
-  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1)
-    put(state_.streams[__builtin_ctz(mask)].buffer);
-  if (indices) put(state_.indices);
-  return n;
-}
-
-void GLDevice::NoteDraw() {
-  if (logging_ && (log_.words.size() > kMaxLogWords || log_.bytes.size() > kMaxLogBytes))
-    StopFrameLog();
-  log_.drew = true;
-  if (log_.readsBefore) return;
-  const auto& rs = state_.rs;
-  const bool depth = depthFormat_ != Format::Unknown &&
-                     rs[static_cast<std::uint32_t>(RenderState::ZEnable)] != ZbFalse;
-  const bool stencil = depthFormat_ == Format::D24S8 &&
-                       rs[static_cast<std::uint32_t>(RenderState::StencilEnable)] != 0;
-  // Colour a draw leaves alone shows the frame before unless it was cleared.
-  if (!(log_.cleared & ClearTarget) || (depth && !(log_.cleared & ClearZBuffer)) ||
-      (stencil && !(log_.cleared & ClearStencil)))
-    log_.readsBefore = true;
 }
 
 void GLDevice::NoteClear(std::uint32_t flags, bool whole) {

@@ -709,7 +709,14 @@ class GLDevice final : public Device {
     std::memcpy(w + 1, payload, words * 4ull);
   }
   void LogObject(LogOp op, std::uint32_t a, std::uint32_t b, const void* object,
-                 std::uint64_t key);
+                 std::uint64_t key) {
+    std::uint32_t* w = log_.words.Grow(7);
+    w[0] = static_cast<std::uint32_t>(op) | 6u << 8;
+    w[1] = a;
+    w[2] = b;
+    const std::uint64_t v[2] = {reinterpret_cast<std::uintptr_t>(object), key};
+    std::memcpy(w + 3, v, sizeof v);
+  }
   // Memory vertices or indices of a draw, copied where the log and the stream read them.
   std::uint32_t CopyDrawData(const void* data, std::size_t bytes);
   const std::uint8_t* DrawData(std::uint32_t at) const { return log_.bytes.data() + at; }
@@ -721,6 +728,9 @@ class GLDevice final : public Device {
   void WatchWindow(bool on);
   static int WindowEvent(void* device, SDL_Event* event);
   static constexpr std::uint32_t kNoData = 0xFFFFFFFFu;
+  // Past these sizes a frame is drawn as it comes and never compared.
+  static constexpr std::size_t kMaxLogWords = 4u << 20;
+  static constexpr std::size_t kMaxLogBytes = 16u << 20;
 
   FrameLog log_;    // this frame
   FrameLog shown_;  // the frame the back buffer and the window hold

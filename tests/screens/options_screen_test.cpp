@@ -43,6 +43,25 @@ TEST_F(OptionsScreenTest, ShowsTheOptionsAsTheyAre) {
   EXPECT_EQ(Options.volume, 150);
 }
 
+TEST_F(OptionsScreenTest, AVolumeFarOutOfRangeKeepsTheKnobBeyondItsEnd) {
+  const SpriteBounds bar = Application.sprites[kBar]->bounds;
+  // Far enough that the knob's position has no int32 value.
+  for (const std::int32_t volume : {INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(volume);
+    Options.volume = volume;
+    GoToScreen(ScreenOptions);
+    const SpriteBounds knob = Application.sprites[kKnob]->bounds;
+    if (volume > 0) {
+      EXPECT_GT(knob.left, bar.right);
+      EXPECT_EQ(knob.right, INT32_MAX);
+    } else {
+      EXPECT_EQ(knob.left, INT32_MIN);
+      EXPECT_LT(knob.right, bar.left);
+    }
+    EXPECT_EQ(Options.volume, volume);
+  }
+}
+
 TEST_F(OptionsScreenTest, SliderClickSetsTheVolume) {
   const SpriteBounds bar = Application.sprites[kBar]->bounds;
   ASSERT_LT(bar.left, bar.right);
@@ -53,8 +72,8 @@ TEST_F(OptionsScreenTest, SliderClickSetsTheVolume) {
     float knob;
   };
   // The bar's pixels run from 402; its right end lies past 560, where the volume stops.
-  const Case cases[] = {{402, 1, 402}, {403, 1, 403}, {480, 50, 480}, {500, 62, 500},
-                        {bar.right - 1, 100, 560}};
+  const Case cases[] = {{402, 1, 402},  {403, 1, 403},  {480, 50, 480},          {500, 62, 500},
+                        {559, 99, 559}, {560, 100, 560}, {561, 100, 560}, {bar.right - 1, 100, 560}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mouseX);
     SendAt(c.mouseX, y, os::WM_LBUTTONDOWN);

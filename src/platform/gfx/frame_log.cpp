@@ -38,8 +38,9 @@ T ValueAt(const std::uint32_t* w) {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-
 void GLDevice::StartFrameLog() {
+  // A batch waiting reads its vertices from the bytes about to be emptied.
+  if (batch_.active) MakeCurrent();
   ++frameSerial_;
   log_.Restart();
   logging_ = true;

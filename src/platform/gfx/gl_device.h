@@ -400,9 +400,6 @@ struct GlCache {
   int activeTexture = -1;
 };
 
-// A frame as the program asked for it: the state it began in, then each state change,
-// clear and draw in order, with the vertices and indices it drew from memory. Objects are
-// named by their keys, so two frames with equal logs draw the same picture.
 // Values appended without being cleared first; the room is kept when emptied.
 template <class T>
 class GrowList {
@@ -433,6 +430,9 @@ class GrowList {
 };
 using WordList = GrowList<std::uint32_t>;
 
+// A frame as the program asked for it: the state it began in, then each state change,
+// clear and draw in order, with the vertices and indices it drew from memory. Objects are
+// named by their keys, so two frames with equal logs draw the same picture.
 struct FrameLog {
   WordList words;
   GrowList<std::uint8_t> bytes;
@@ -704,7 +704,6 @@ class GLDevice final : public Device {
   void StopFrameLog();
   void Replay();
   void ApplyLoggedStart(const std::uint32_t* w);
-  bool LogRoom(std::size_t words, std::size_t bytes);
   void Log(LogOp op, const std::uint32_t* payload, std::uint32_t words) {
     std::uint32_t* w = log_.words.Grow(1 + words);
     w[0] = static_cast<std::uint32_t>(op) | words << 8;

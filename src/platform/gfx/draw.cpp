@@ -234,7 +234,7 @@ Result GLDevice::CheckStreams(const VertexLayout& layout, std::uint64_t firstVer
 
 // ---- what a draw writes to the frame log ---------------------------------------------------
 
-std::uint32_t GLDevice::CopyDrawData(const void* data, std::size_t bytes) {
+inline std::uint32_t GLDevice::CopyDrawData(const void* data, std::size_t bytes) {
   GrowList<std::uint8_t>& b = log_.bytes;
   // Not logging, the bytes only stage vertices for the batch waiting to go.
   if (!logging_ && !batch_.active) b.clear();
@@ -246,7 +246,7 @@ std::uint32_t GLDevice::CopyDrawData(const void* data, std::size_t bytes) {
   return static_cast<std::uint32_t>(b.size() - bytes);
 }
 
-std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices) {
+inline std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices) {
   std::uint32_t n = 0;
   auto put = [&](Child* c) {
     const std::uint64_t key = c->content();
@@ -260,7 +260,7 @@ std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, 
   return n;
 }
 
-void GLDevice::NoteDraw() {
+inline void GLDevice::NoteDraw() {
   if (logging_ && (log_.words.size() > kMaxLogWords || log_.bytes.size() > kMaxLogBytes))
     StopFrameLog();
   log_.drew = true;

@@ -80,6 +80,45 @@ TEST(ImageDecode, TgaFormsAllGiveTheSamePicture) {
   }
 }
 
+// A last run-length packet that claims more pixels than the picture has left gives those
+// pixels and stops there, whether it repeats one value or carries its pixels.
+TEST(ImageDecode, ATgaPacketPastThePicturesEndEndsWithIt) {
+  const std::uint32_t colours[4] = {0x80102030u, 0xFF405060u, 0x01708090u, 0xFFA0B0C0u};
+  auto header = [] {
+    std::vector<std::uint8_t> v(18, 0);
+    v[2] = 10;  // run-length true colour
+    v[12] = v[14] = 2;
+    v[16] = 32;
+    v[17] = 0x28;  // top-down, 8 alpha bits
+    return v;
+  };
+  auto put = [](std::vector<std::uint8_t>& v, std::uint32_t argb) {
+    for (int b = 0; b < 4; ++b) v.push_back(static_cast<std::uint8_t>(argb >> (8 * b)));
+  };
+  std::vector<std::uint8_t> run = header();
+  run.push_back(0x80);  // one pixel, then a run of 128 for the three left
+  put(run, colours[0]);
+  run.push_back(0xFF);
+  put(run, colours[1]);
+  std::vector<std::uint8_t> raw = header();
+  raw.push_back(0x7F);  // 128 pixels, of which the file holds the picture's four
+  for (std::uint32_t c : colours) put(raw, c);
+  const struct {
+    const char* label;
+    const std::vector<std::uint8_t>& file;
+    std::vector<std::uint32_t> pixels;
+  } cases[] = {{"run", run, {colours[0], colours[1], colours[1], colours[1]}},
+               {"raw", raw, {colours[0], colours[1], colours[2], colours[3]}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Exactly the file's bytes on the heap, so a read past them is caught by the sanitizers.
+    const std::vector<std::uint8_t> file(c.file.begin(), c.file.end());
+    gfxx::Image image;
+    ASSERT_EQ(gfxx::DecodeImage(file.data(), file.size(), &image), os::kOk);
+    EXPECT_EQ(image.pixels, c.pixels);
+  }
+}
+
 TEST(ImageDecode, GreyTgaPngAndBmp) {
   const auto picture = Gradient(4, 2, 0x40);
   {

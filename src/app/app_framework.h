@@ -58,7 +58,9 @@ class AppFramework {
   AppFramework();
   virtual ~AppFramework() = default;
 
-  // Hooks, in slot order.
+  // Hooks, in slot order: the defaults and SetPaused in app/app_framework.cpp,
+  // ApplyWindowStyle in app/device_control.cpp; Open, RunLoop and the window messages
+  // (HandleMessage) in program/app_sequences.cpp.
   virtual os::Result ApplyWindowStyle();
   virtual os::Result OnCheckDevice(const gfx::Caps* caps, std::uint32_t behaviourFlags,
                                    gfx::Format format);
@@ -77,7 +79,7 @@ class AppFramework {
   virtual void SetPaused(bool pause);
 
   os::Result CloseDevice();
-  os::Result StartGame();
+  os::Result StartGame();  // program/app_sequences.cpp
   os::Result StepFrame();
   os::Result EnumerateAdapters();
   std::int32_t PickDepthStencilFormat(std::uint32_t adapter, gfx::DeviceType type,
@@ -161,5 +163,6 @@ extern gfx::System* (*CreateGraphicsSystem)();
 extern std::uint32_t FrameCounter;
 extern float FrameRateStart;
 
-// The program's entry: opens the application and runs its loop. Always 0 at exit.
+// The program's entry (program/win_main.cpp): opens the application and runs its loop.
+// 0 at exit, 1 when the language text or a font picture is missing or unreadable.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);

@@ -1,6 +1,6 @@
 // The game's application class: fills the framework's hooks and owns every pool
 // of the program (fonts, sprites, cursor sprites, media pool, scene objects) for
-// the whole run. Application is its one instance.
+// the whole run. Application is its one instance (program/game_hooks.cpp).
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,7 @@ class GameApp : public AppFramework {
  public:
   GameApp();
 
+  // Hooks (program/game_hooks.cpp; HandleMessage in program/game_input.cpp).
   os::Result OnCheckDevice(const gfx::Caps* caps, std::uint32_t behaviourFlags,
                            gfx::Format format) override;
   os::Result OnStartup() override;
@@ -63,18 +64,19 @@ class GameApp : public AppFramework {
 
   // The files the game cannot be used without: the language text read at construction and
   // the three font pictures loaded with the device. A fault gives one error box naming the
-  // file (ShowFileError) and a failure.
+  // file (ShowFileError) and a failure. Both in program/game_hooks.cpp.
   os::Result CheckLanguageText();
   os::Result CheckFonts();
 
-  // Window messages, cursor and picking.
+  // Cursor and picking (overlay/cursor_sprites.cpp).
   void TrackMouse();
   void SelectCursor(std::int32_t index);
   os::Result CreateCursorSprites();
   std::int32_t PickSpriteAtMouse();
   std::int32_t ListSpritesAtMouse(std::int32_t* outList, std::int32_t capacity);
 
-  // Services of the frame drawing.
+  // Services of the frame drawing: the viewport mode (app/game_app.cpp), the sprite
+  // services (overlay/sprite_pass.cpp).
   os::Result SetViewportMode(std::int32_t mode);
   os::Result ReleaseAllSprites();
   os::Result ShowFullScreenPicture(const char* imageFile);
@@ -90,7 +92,7 @@ class GameApp : public AppFramework {
                                        std::int32_t level);
   std::int32_t PlaceUnit(std::int32_t kind);
 
-  // Sprite pass (defined with the sprites).
+  // Sprite pass (overlay/sprite_pass.cpp).
   os::Result DrawScreenSprites();
 
   // Asset lists (defined with the loading screen).
@@ -136,4 +138,5 @@ extern GameApp Application;
 extern float FrameFactor;  // elapsed seconds / 0.04
 extern float GameClock;    // seconds since the lander game started
 extern gfx::Viewport ScreenViewport;
+extern float AspectRatio;  // of the back buffer; SetViewportMode writes both
 extern std::uint32_t ClearColour;

@@ -15,6 +15,15 @@ enum ScreenId : std::int32_t {
   ScreenTextPage = 20,
 };
 
+// The screen table: each screen's identifier and the function that builds it
+// (program/screen_table.cpp).
+struct ScreenBuild {
+  std::int32_t id;
+  void (*build)();
+};
+extern const ScreenBuild ScreenBuilds[];
+extern const int ScreenBuildCount;
+
 // Private messages delivered only to the input callback.
 enum ScreenMessage : std::int32_t {
   ScreenMessageTextEntryDone = 1034,  // WM_USER + 10
@@ -45,6 +54,8 @@ void SetRenderCallback(RenderCallback callback);
 void CallRenderCallback();
 void PostScreenEvent(std::int32_t message, std::uint32_t parameter);
 void SendScreenEvent(std::int32_t message);
+// The screen switch and the overlay (overlay/screen_manager.cpp). An id without a row
+// in ScreenBuilds builds no screen.
 void GoToScreen(std::int32_t id);
 void OpenOverlay();
 void CloseOverlay();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "app/options_record.h"
 #include "app/screens.h"
 #include "app/util.h"
-#include "game/options.h"
 #include "platform/music/music.h"
 
 char SoundFiles[SoundSlotCount][SoundFileNameLength] = {

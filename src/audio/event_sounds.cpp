@@ -1,7 +1,7 @@
 #include "audio/event_sounds.h"
 
+#include "app/options_record.h"
 #include "app/util.h"
-#include "game/options.h"
 #include "platform/music/music.h"
 
 char LoopSoundFiles[LoopSoundSlotCount][LoopSoundFileNameLength] = {};

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/game_app.h"
-#include "game/options.h"
+#include "app/options_record.h"
 #include "media/mesh_object.h"
 
 std::int32_t FindPoolEntryByName(char* name) {

@@ -1,5 +1,6 @@
 // The per-frame pass over the 2000 slot sprites: one state-block bracket for the whole
-// pass, a texture bind only where consecutive sprites differ.
+// pass, a texture bind only where consecutive sprites differ. Also the services the
+// screens use on the slots: release all, the full-screen picture, a plain draw.
 #include "app/game_app.h"
 #include "overlay/sprite.h"
 
@@ -40,5 +41,30 @@ os::Result GameApp::DrawScreenSprites() {
     if (sprite->triangleCount > 0 && sprite->vertexBuffer != nullptr) sprite->DrawInBatch();
   }
   if (first != nullptr) first->EndBatch();
+  return 0;
+}
+
+os::Result GameApp::ReleaseAllSprites() {
+  for (Sprite* sprite : sprites) {
+    sprite->Release();
+    sprite->visible = 0;
+  }
+  return 0;
+}
+
+os::Result GameApp::ShowFullScreenPicture(const char* imageFile) {
+  return ShowFullScreenPictureFrom(imageFile, 0);
+}
+
+os::Result GameApp::ShowFullScreenPictureFrom(const char* imageFile, std::uint8_t fromPool) {
+  Sprite* sprite = sprites[0];
+  sprite->InitFromImage(device, &caps, imageFile, fromPool, FullScreenRect, 800, 600, 0, 1);
+  return sprite->PlaceAt(0.0f, 0.0f);
+}
+
+os::Result GameApp::DrawVisibleSprites() {
+  for (Sprite* sprite : sprites) {
+    if (sprite->visible) sprite->Draw();
+  }
   return 0;
 }

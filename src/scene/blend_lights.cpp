@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/game_app.h"
-#include "game/options.h"
+#include "app/options_record.h"
 
 BlendMode CurrentBlendMode = BlendOff;
 

@@ -12,7 +12,7 @@ extern gfx::Vector3 CameraEye;
 extern gfx::Vector3 CameraTarget;
 extern gfx::Vector3 CameraUp;
 extern float FieldOfView;
-extern float AspectRatio;
+// AspectRatio is declared with the viewport, in app/game_app.h.
 extern float FarPlane;
 
 // 1 = eye on the +z side of the target, 3 = +x, 5 = -z, 7 = -x.

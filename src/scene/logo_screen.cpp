@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "app/options_record.h"
 #include "app/screens.h"
 #include "app/text_table.h"
 #include "app/util.h"
 #include "audio/audio_manager.h"
 #include "game/name_lists.h"
-#include "game/options.h"
 #include "media/mesh_object.h"
 #include "overlay/bitmap_font.h"
 #include "overlay/fade.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/game_app.h"
+#include "app/options_record.h"
 #include "app/util.h"
-#include "game/options.h"
 #include "media/mesh_object.h"
 #include "platform/os/os.h"
 #include "scene/blend_lights.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/game_app.h"
+#include "app/options_record.h"
 #include "app/util.h"
-#include "game/options.h"
 #include "media/mesh_object.h"
 #include "platform/gfxx/math.h"
 #include "scene/blend_lights.h"

@@ -52,6 +52,7 @@ os::Result AppFramework::OnUpdate() { return 0; }
 os::Result AppFramework::OnDraw() { return 0; }
 os::Result AppFramework::OnDeviceLost() { return 0; }
 os::Result AppFramework::OnDeviceDestroyed() { return 0; }
+os::Result AppFramework::OnDeviceRecreated() { return 0; }
 os::Result AppFramework::OnShutdown() { return 0; }
 
 os::LResult ForwardWindowMessage(os::Window* window, std::uint32_t message, os::WParam wParam,

@@ -77,6 +77,9 @@ class AppFramework {
   virtual os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                                     os::LParam lParam);
   virtual void SetPaused(bool pause);
+  // After a device was destroyed and a new one created and restored (the device dialog, the
+  // fall-back to a window): what the game held on the old device is given to the new one.
+  virtual os::Result OnDeviceRecreated();
 
   os::Result CloseDevice();
   os::Result StartGame();  // program/app_sequences.cpp

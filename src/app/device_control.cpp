@@ -174,6 +174,7 @@ os::Result AppFramework::FallBackToWindow() {
 
   os::Result hr = OpenDevice();
   if (os::Failed(hr)) return ShowError(hr, ErrorKindFatal);
+  OnDeviceRecreated();
   readyToDraw = 1;
   return 0;
 }

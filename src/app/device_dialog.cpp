@@ -189,5 +189,6 @@ os::Result AppFramework::ChooseDevice() {
 
   const os::Result hr = OpenDevice();
   if (os::Failed(hr)) return ShowError(hr, ErrorKindFatal);
+  OnDeviceRecreated();
   return 0;
 }

@@ -59,6 +59,7 @@ class GameApp : public AppFramework {
   os::Result OnDeviceLost() override;
   os::Result OnDeviceDestroyed() override;
   os::Result OnShutdown() override;
+  os::Result OnDeviceRecreated() override;
   os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                             os::LParam lParam) override;
 

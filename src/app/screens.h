@@ -59,6 +59,10 @@ void SendScreenEvent(std::int32_t message);
 void GoToScreen(std::int32_t id);
 void OpenOverlay();
 void CloseOverlay();
+// Releases a scene record's shadow and spare buffers; the switch and the shutdown both
+// use it.
+struct SceneObject;
+void ReleaseSceneBuffers(SceneObject& object);
 
 // Input cells.
 extern std::uint32_t LastMessage;

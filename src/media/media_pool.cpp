@@ -1,9 +1,11 @@
 // The media pool: lookup by name with the alternative texture set, entry access, release
 // and the upload of the detail-level arrays into managed buffers.
+#include <cstdio>
 #include <cstring>
 
 #include "app/game_app.h"
 #include "app/options_record.h"
+#include "app/util.h"
 #include "media/mesh_object.h"
 
 std::int32_t FindPoolEntryByName(char* name) {
@@ -30,9 +32,32 @@ std::int32_t BuildMeshBuffers(std::int32_t index, std::int32_t distance) {
 
 os::Result GameApp::ReleaseMeshPool() {
   for (MeshObject* entry : meshPool)
-    if (entry != nullptr) entry->Destroy();
+    if (entry != nullptr) {
+      entry->Destroy();
+      entry->loadedBy = PoolLoad::None;
+    }
   meshPoolCount = 0;
   return 0;
+}
+
+void ReloadPoolEntries() {
+  GameApp& app = Application;
+  const std::int32_t filled = app.meshPoolCount;
+  for (std::int32_t i = 0; i < MeshPoolSize; ++i) {
+    MeshObject* entry = app.meshPool[i];
+    if (entry == nullptr || entry->loadedBy == PoolLoad::None) continue;
+    // The loader overwrites the name it is given, and a mesh builds its buffers in the
+    // entry at the fill index.
+    char file[MeshNameSize];
+    std::snprintf(file, sizeof file, "%s", entry->name);
+    app.meshPoolCount = i;
+    const os::Result hr = entry->loadedBy == PoolLoad::MeshFile
+                              ? entry->LoadMeshFile(app.device, file)
+                              : entry->LoadTexturedQuad(app.device, file);
+    if (hr < 0) WriteDebugMessageArg("Media pool entry not loaded again:", file);
+    entry->CreateDeviceCopy(app.device);
+  }
+  app.meshPoolCount = filled;
 }
 
 os::Result GameApp::UploadMeshPart(std::int32_t index, std::uint8_t force, std::int32_t level) {

@@ -73,6 +73,7 @@ static os::Result LoadSystemMesh(MeshObject* m, gfx::Device* device, const char*
 
 os::Result MeshObject::LoadMeshFile(gfx::Device* device, const char* file) {
   buffersBuilt = 0;
+  loadedBy = PoolLoad::None;
   char path[PathSize];
   Resolve(path, file);
   const os::Result r = LoadSystemMesh(this, device, path, nullptr, false);
@@ -85,10 +86,12 @@ os::Result MeshObject::LoadMeshFile(gfx::Device* device, const char* file) {
   BuildMeshBuffers(self, 0);
   BuildMeshBuffers(self, 1);
   buffersBuilt = 1;
+  loadedBy = PoolLoad::MeshFile;
   return 0;
 }
 
 os::Result MeshObject::LoadTexturedQuad(gfx::Device* device, const char* picture) {
+  loadedBy = PoolLoad::None;
   char path[PathSize];
   Resolve(path, "xdata\\dummy.x");
   const os::Result r = LoadSystemMesh(this, device, path, nullptr, false);
@@ -103,10 +106,13 @@ os::Result MeshObject::LoadTexturedQuad(gfx::Device* device, const char* picture
       if (gfxx::CreateTextureFromFile(device, path, &textures[0]) < 0) textures[0] = nullptr;
     }
   }
-  return textures == nullptr ? -1 : 0;
+  if (textures == nullptr) return -1;
+  loadedBy = PoolLoad::TexturedQuad;
+  return 0;
 }
 
 os::Result MeshObject::LoadWithMaterials(gfx::Device* device, const char* file) {
+  loadedBy = PoolLoad::None;
   char path[PathSize];
   Resolve(path, file);
   const os::Result r = LoadSystemMesh(this, device, path, nullptr, true);
@@ -117,6 +123,7 @@ os::Result MeshObject::LoadWithMaterials(gfx::Device* device, const char* file) 
 
 os::Result MeshObject::LoadFromFileData(gfx::Device* device, const gfxx::XDataObject* data) {
   if (data == nullptr) return os::kInvalidArg;
+  loadedBy = PoolLoad::None;
   const os::Result r = LoadSystemMesh(this, device, nullptr, data, true);
   if (r < 0) return r;
   kind = MeshKindD3DX;

@@ -33,7 +33,8 @@ MeshObject::MeshObject(const char* initialName)
       boxMax{},
       buffersBuilt(0),
       vertexBuffers{nullptr, nullptr, nullptr},
-      indexBuffers{nullptr, nullptr, nullptr} {
+      indexBuffers{nullptr, nullptr, nullptr},
+      loadedBy(PoolLoad::None) {
   std::snprintf(name, sizeof name, "%s", initialName != nullptr ? initialName : "");
 }
 

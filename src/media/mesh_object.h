@@ -33,6 +33,11 @@ enum MeshKind : std::int32_t {
   MeshKindTexture = 2,  // a picture on the quad of xdata\dummy.x
 };
 
+// The pool loader that last filled an entry, so that a device made again can be given the
+// same entries: set when LoadMeshFile or LoadTexturedQuad succeeds, kept by Destroy (the
+// device going takes the contents, not the record), dropped by the pool's release.
+enum class PoolLoad : std::uint8_t { None, MeshFile, TexturedQuad };
+
 constexpr int MeshDetailLevels = 3;
 constexpr int MeshNameSize = 512;
 
@@ -99,6 +104,7 @@ class MeshObject {
   std::int32_t buffersBuilt;
   gfx::VertexBuffer* vertexBuffers[MeshDetailLevels];
   gfx::IndexBuffer* indexBuffers[MeshDetailLevels];
+  PoolLoad loadedBy;
 };
 
 // The name every pool entry has until a loader stores its file name.
@@ -109,6 +115,10 @@ constexpr const char* EmptyMeshName = "CD3DFile_Mesh";
 std::int32_t FindPoolEntryByName(char* name);
 // The entry at index 0..999.
 MeshObject* GetPoolEntry(std::int32_t index);
+// After the device was destroyed and made again: every entry with a load on record is
+// loaded again from its file name, by the same loader, into the same entry, and gets its
+// device copy. The fill count is kept.
+void ReloadPoolEntries();
 // Builds the buffers of level 2 (distance 0), level 1 (distance 1) or level 0; always 1.
 std::int32_t BuildMeshBuffers(std::int32_t index, std::int32_t distance);
 

@@ -12,6 +12,8 @@ std::uint8_t OverlaySavedInteractive[SpriteCount];
 InputCallback OverlaySavedInput = nullptr;
 UpdateCallback OverlaySavedUpdate = nullptr;
 
+}  // namespace
+
 void ReleaseSceneBuffers(SceneObject& object) {
   if (object.shadowBuffer != nullptr) {
     object.shadowBuffer->Release();
@@ -22,8 +24,6 @@ void ReleaseSceneBuffers(SceneObject& object) {
     object.spareBuffer = nullptr;
   }
 }
-
-}  // namespace
 
 void GoToScreen(std::int32_t id) {
   SetInputCallback(IgnoreScreenInput);

@@ -213,7 +213,7 @@ Sprite::Sprite()
       textColour(0), x(0), y(0), anchorX(0), anchorY(0), text{}, interactive(0),
       bounds{0, 0, 0, 0}, visible(0), is3DText(0), visible3D(0), position3D{},
       rotation3D{0, 0, 0}, scale3D(1), savedBlock(0), drawBlock(0), layout(SpriteLayout::None),
-      layoutArgs{0, 0}, layoutTextColour(0), layoutShadowColour(0) {}
+      layoutArgs{0, 0}, layoutTextColour(0), layoutShadowColour(0), awaitsDevice(0) {}
 
 Sprite::~Sprite() {
   OnDeviceLost();
@@ -270,6 +270,7 @@ std::int32_t Sprite::InitFromImage(gfx::Device* dev, const gfx::Caps* caps, cons
                                    std::int32_t texWidth, std::int32_t texHeight,
                                    std::uint8_t isInteractive, std::uint8_t isVisible) {
   if (device != nullptr) Release();
+  awaitsDevice = 0;
   if (dev == nullptr) return 1;
   // Read the rectangle now: it may live in a cell another call overwrites.
   const SourceRect r = source;
@@ -565,13 +566,30 @@ os::Result Sprite::OnDeviceLost() {
 
 os::Result Sprite::OnDeviceDestroyed() {
   ReleaseTexture(texture);
+  if (device != nullptr) awaitsDevice = 1;
   device = nullptr;
   return gfx::kOk;
+}
+
+os::Result Sprite::OnDeviceRecreated(gfx::Device* dev, const gfx::Caps* caps) {
+  if (!awaitsDevice || dev == nullptr) return gfx::kOk;
+  awaitsDevice = 0;
+  device = dev;
+  capsRef = caps;
+  if (isText) {
+    fontAtlas = font != nullptr ? font->atlas : nullptr;
+  } else if (usePool) {
+    poolEntry = GetPoolEntry(poolIndex);
+  } else {
+    MakeOwnTexture(this, dev, fileName);
+  }
+  return OnDeviceRestored();
 }
 
 os::Result Sprite::Release() {
   OnDeviceLost();
   OnDeviceDestroyed();
+  awaitsDevice = 0;
   return gfx::kOk;
 }
 

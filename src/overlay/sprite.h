@@ -158,6 +158,10 @@ class Sprite {
   os::Result OnDeviceRestored();
   os::Result OnDeviceLost();
   os::Result OnDeviceDestroyed();
+  // After a device was destroyed and made again: a sprite that was set up when its device
+  // went takes the new one with what it showed (its own picture loaded again from its
+  // file, its font's new atlas or its pool entry) and writes its last layout again.
+  os::Result OnDeviceRecreated(gfx::Device* device, const gfx::Caps* caps);
   os::Result Release();
   // Writes the vertices of the last placement or text layout again; nothing without one.
   os::Result Rewrite();
@@ -237,6 +241,8 @@ class Sprite {
   // Text and shadow colour of the last shadowed layout.
   std::uint32_t layoutTextColour;
   std::uint32_t layoutShadowColour;
+  // Set up when OnDeviceDestroyed took its device; cleared by a new set-up or a release.
+  std::uint8_t awaitsDevice;
 
  private:
   os::Result BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,

@@ -37,6 +37,7 @@ os::Result Sprite::BindTo3DFont(gfx::Device* dev, const gfx::Caps* caps, BitmapF
 os::Result Sprite::BindFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
                             std::uint8_t isInteractive, std::uint8_t isVisible, bool threeD) {
   if (device != nullptr) Release();
+  awaitsDevice = 0;
   if (boundFont == nullptr) return gfx::kFail;
   device = dev;
   capsRef = caps;

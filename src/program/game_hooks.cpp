@@ -237,6 +237,14 @@ os::Result GameApp::OnDeviceDestroyed() {
   return 0;
 }
 
+os::Result GameApp::OnDeviceRecreated() {
+  // The pool first: a sprite's state blocks take its pool entry's texture.
+  ReloadPoolEntries();
+  for (Sprite* sprite : sprites) sprite->OnDeviceRecreated(device, &caps);
+  for (Sprite* sprite : cursorSprites) sprite->OnDeviceRecreated(device, &caps);
+  return 0;
+}
+
 os::Result GameApp::OnShutdown() {
   for (BitmapFont*& font : fonts) {
     delete font;
@@ -255,14 +263,7 @@ os::Result GameApp::OnShutdown() {
     entry = nullptr;
   }
   for (SceneObject& object : sceneObjects) {
-    if (object.shadowBuffer != nullptr) {
-      object.shadowBuffer->Release();
-      object.shadowBuffer = nullptr;
-    }
-    if (object.spareBuffer != nullptr) {
-      object.spareBuffer->Release();
-      object.spareBuffer = nullptr;
-    }
+    ReleaseSceneBuffers(object);
   }
   delete shadowVolume;
   shadowVolume = nullptr;

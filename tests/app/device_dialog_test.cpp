@@ -23,6 +23,7 @@ class DialogTestApp : public AppFramework {
   os::Result OnDeviceRestored() override { return Log("OnDeviceRestored"); }
   os::Result OnDeviceLost() override { return Log("OnDeviceLost"); }
   os::Result OnDeviceDestroyed() override { return Log("OnDeviceDestroyed"); }
+  os::Result OnDeviceRecreated() override { return Log("OnDeviceRecreated"); }
   os::Result Log(const char* name) {
     fake::Log(name);
     return 0;
@@ -168,7 +169,8 @@ TEST_F(DeviceDialogTest, AnotherAdapterBringsItsOwnCurrentChoice) {
   EXPECT_FALSE(system->lastDevice->present.windowed);
   EXPECT_EQ(fake::CallLog(),
             (std::vector<std::string>{"OnDeviceLost", "OnDeviceDestroyed", "DeviceReleased",
-                                      "CreateDevice REF", "OnDeviceCreated", "OnDeviceRestored"}));
+                                      "CreateDevice REF", "OnDeviceCreated", "OnDeviceRestored",
+                                      "OnDeviceRecreated"}));
   EXPECT_EQ(PauseCount, 0);
   EXPECT_EQ(app->readyToDraw, 1);
 }

@@ -38,6 +38,7 @@ class TestApp : public AppFramework {
   os::Result OnDeviceLost() override { return Hook("OnDeviceLost", os::kOk); }
   os::Result OnDeviceDestroyed() override { return Hook("OnDeviceDestroyed", os::kOk); }
   os::Result OnShutdown() override { return Hook("OnShutdown", os::kOk); }
+  os::Result OnDeviceRecreated() override { return Hook("OnDeviceRecreated", os::kOk); }
 
   os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                             os::LParam lParam) override {
@@ -382,7 +383,8 @@ TEST_F(FrameworkTest, SwitchFromFullScreenOnANonWindowedDeviceMovesToAnotherAdap
   EXPECT_EQ(app->windowed, 1);
   EXPECT_EQ(LogSince(start),
             (std::vector<std::string>{"OnDeviceLost", "OnDeviceDestroyed", "DeviceReleased",
-                                      "CreateDevice HAL", "OnDeviceCreated", "OnDeviceRestored"}));
+                                      "CreateDevice HAL", "OnDeviceCreated", "OnDeviceRestored",
+                                      "OnDeviceRecreated"}));
   EXPECT_EQ(app->readyToDraw, 1);
 }
 

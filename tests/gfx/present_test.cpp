@@ -50,6 +50,7 @@ namespace {
 using namespace gfxtest;
 
 constexpr std::uint32_t kFramedStyle = 0x90C20000u;
+constexpr std::uint32_t kFullScreenStyle = 0x90080000u;
 
 std::uint32_t Pattern(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t r = (x * 37 + y * 11) & 0xFF, g = ((x ^ y) * 5) & 0xFF, b = (x * y + 3 * y) & 0xFF;
@@ -162,7 +163,11 @@ std::uint32_t Expected(const std::vector<std::uint32_t>& bb, const os::PresentMa
 }
 
 int CountBad(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& bb,
-             const os::PresentMapping& m, int tolerance) {
+             const os::PresentMapping& m, int tolerance, bool report = true) {
+  if (shown.size() != static_cast<std::size_t>(m.drawableWidth) * m.drawableHeight) {
+    if (report) ADD_FAILURE() << "read " << shown.size() << " pixels of a " << m.drawableWidth << "x" << m.drawableHeight << " drawable";
+    return m.drawableWidth * m.drawableHeight + 1;
+  }
   int bad = 0;
   for (int y = 0; y < m.drawableHeight; ++y)
     for (int x = 0; x < m.drawableWidth; ++x) {
@@ -171,7 +176,7 @@ int CountBad(const std::vector<std::uint32_t>& shown, const std::vector<std::uin
       for (int c = 0; c < 3; ++c)
         if (std::abs(static_cast<int>(got >> (8 * c) & 0xFF) - static_cast<int>(want >> (8 * c) & 0xFF)) >
             tolerance) {
-          if (++bad <= 3)
+          if (++bad <= 3 && report)
             ADD_FAILURE() << "window pixel (" << x << ", " << y << ") is " << std::hex << got
                           << ", wanted " << want;
           break;
@@ -235,6 +240,114 @@ TEST(PresentPicture, TheWindowShowsTheBackBufferUprightAtEveryScale) {
   }
 
   EXPECT_EQ(dev->Release(), 0u);
+  EXPECT_EQ(sys->Release(), 0u);
+  os::DestroyWindow(window);
+}
+
+// The window's picture once the window has taken the size it was asked for: X applies a
+// switch between window and full screen a little later, so the pattern is drawn and
+// presented until the drawable has the wanted size and shows the back buffer (`bb`, w x h),
+// for up to five seconds.
+std::vector<std::uint32_t> PresentSettled(gfx::Device* dev, os::Window* window, std::uint32_t w,
+                                          std::uint32_t h, int wantW, int wantH,
+                                          std::vector<std::uint32_t>* bb, int tolerance) {
+  std::vector<std::uint32_t> shown;
+  for (int attempt = 0; attempt < 250; ++attempt) {
+    os::Message msg;
+    while (os::PeekMessage(&msg, true)) os::DispatchMessage(msg);
+    *bb = DrawPattern(dev, w, h);
+    shown = PresentAndRead(dev);
+    const os::PresentMapping m = os::GetPresentMapping(window);
+    if (m.drawableWidth == wantW && m.drawableHeight == wantH && CountBad(shown, *bb, m, tolerance, false) == 0)
+      break;
+    os::SleepMilliseconds(20);
+  }
+  return shown;
+}
+
+// The settings the framework fills for a new device in a window or in full screen.
+gfx::PresentSettings FrameworkSettings(os::Window* window, bool windowed, int clientW, int clientH) {
+  gfx::PresentSettings ps;
+  ps.windowed = windowed;
+  ps.backBufferWidth = windowed ? static_cast<std::uint32_t>(clientW) : 800;
+  ps.backBufferHeight = windowed ? static_cast<std::uint32_t>(clientH) : 600;
+  ps.backBufferFormat = gfx::Format::X8R8G8B8;
+  ps.backBufferCount = windowed ? 2 : 1;
+  ps.swapEffect = windowed ? gfx::SwapEffect::Discard : gfx::SwapEffect::Flip;
+  ps.presentationInterval = windowed ? gfx::PresentIntervalDefault : gfx::PresentIntervalOne;
+  ps.enableAutoDepthStencil = true;
+  ps.autoDepthStencilFormat = gfx::Format::D24S8;
+  ps.deviceWindow = window;
+  return ps;
+}
+
+// A device released and made again on the same window, through each change the device
+// dialog offers (window and full screen, either kind of device, each adapter), presents
+// its back buffer as the first device did: the picture, its scale and filter, the bars;
+// and so it does after a reset into the other state.
+TEST(PresentPicture, EveryDeviceMadeAgainOnTheWindowShowsItsBackBuffer) {
+  ASSERT_TRUE(os::Startup());
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  // The offscreen driver's window surface keeps the size the window was made with, so
+  // there the window is as large as the desktop that full screen fills.
+  const bool fixedSurface = std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
+  const int clientW = fixedSurface ? desktop.w : 640, clientH = fixedSurface ? desktop.h : 400;
+  os::Window* window = os::CreateMainWindow("gfx test", kFramedStyle, clientW, clientH,
+                                            os::DefaultWindowProc, 0);
+  ASSERT_NE(window, nullptr);
+  gfx::SetVsyncEnabled(false);
+  gfx::System* sys = gfx::OpenSystem();
+  ASSERT_NE(sys, nullptr);
+  gfx::Caps caps;
+  const bool refOffered = sys->GetDeviceCaps(0, gfx::DeviceType::Ref, &caps) == gfx::kOk;
+  const std::uint32_t lastAdapter = sys->GetAdapterCount() - 1;
+
+  // Draws the pattern and checks what the window shows.
+  auto expectShown = [&](gfx::Device* dev, const gfx::PresentSettings& ps) {
+    std::vector<std::uint32_t> bb;
+    const int wantW = ps.windowed ? clientW : desktop.w, wantH = ps.windowed ? clientH : desktop.h;
+    const std::vector<std::uint32_t> shown = PresentSettled(dev, window, ps.backBufferWidth, ps.backBufferHeight, wantW, wantH, &bb, 2);
+    const os::PresentMapping m = os::GetPresentMapping(window);
+    EXPECT_EQ(m.drawableWidth, wantW);
+    EXPECT_EQ(m.drawableHeight, wantH);
+    EXPECT_EQ(m.backBufferWidth, static_cast<int>(ps.backBufferWidth));
+    EXPECT_EQ(m.backBufferHeight, static_cast<int>(ps.backBufferHeight));
+    EXPECT_EQ(os::IsFullscreenPresented(window), !ps.windowed);
+    EXPECT_EQ(CountBad(shown, bb, m, 2), 0);
+  };
+
+  struct Step {
+    bool windowed;
+    gfx::DeviceType type;
+    std::uint32_t adapter;
+  } steps[] = {
+      {true, gfx::DeviceType::Hal, 0},  {false, gfx::DeviceType::Hal, 0},
+      {true, gfx::DeviceType::Hal, 0},  {true, gfx::DeviceType::Ref, 0},
+      {false, gfx::DeviceType::Ref, 0}, {false, gfx::DeviceType::Hal, 0},
+      {false, gfx::DeviceType::Hal, lastAdapter}, {true, gfx::DeviceType::Ref, lastAdapter},
+  };
+  for (const Step& step : steps) {
+    const gfx::DeviceType type = refOffered ? step.type : gfx::DeviceType::Hal;
+    SCOPED_TRACE(std::string(step.windowed ? "window" : "full screen") +
+                 (type == gfx::DeviceType::Ref ? ", reference" : ", hardware") + ", adapter " +
+                 std::to_string(step.adapter));
+    os::SetWindowStyle(window, step.windowed ? kFramedStyle : kFullScreenStyle);
+    gfx::PresentSettings ps = FrameworkSettings(window, step.windowed, clientW, clientH);
+    gfx::Device* dev = nullptr;
+    ASSERT_EQ(sys->CreateDevice(step.adapter, type, window,
+                                gfx::CreateSoftwareVertexProcessing | gfx::CreateMultithreaded, &ps, &dev),
+              gfx::kOk);
+    expectShown(dev, ps);
+    {
+      SCOPED_TRACE("then reset into the other state");
+      os::SetWindowStyle(window, step.windowed ? kFullScreenStyle : kFramedStyle);
+      ps = FrameworkSettings(window, !step.windowed, clientW, clientH);
+      ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+      expectShown(dev, ps);
+    }
+    EXPECT_EQ(dev->Release(), 0u);
+  }
   EXPECT_EQ(sys->Release(), 0u);
   os::DestroyWindow(window);
 }

@@ -64,16 +64,20 @@ class PoolOnDevice : public ::testing::Test {
       ASSERT_NE(entry->deviceMesh, nullptr);
     }
   }
-  std::unique_ptr<media_fixtures::ScratchFolder> scratch;
-  gfx::Device* device = nullptr;
-};
-
-TEST_F(PoolOnDevice, SurvivesAResetAndDrawsFromItsLevelBuffers) {
+  // xdata\quad.x (and the picture quad's xdata\dummy.x), and a 4 x 4 blue textures\blue.tga.
+  static void WriteQuadAndBluePicture() {
   WriteText("xdata/dummy.x", QuadText());
   WriteText("xdata/quad.x", QuadText());
   std::filesystem::create_directories("textures");
   ASSERT_TRUE(pictures::WriteFile("textures/blue.tga", pictures::MakeTga({2, 32, true}, 4, 4,
                                                                           std::vector<std::uint32_t>(16, 0xFF0000E0))));
+  }
+  std::unique_ptr<media_fixtures::ScratchFolder> scratch;
+  gfx::Device* device = nullptr;
+};
+
+TEST_F(PoolOnDevice, SurvivesAResetAndDrawsFromItsLevelBuffers) {
+  WriteQuadAndBluePicture();
   MeshObject* mesh = Application.meshPool[0];
   ASSERT_EQ(mesh->LoadMeshFile(device, "xdata\\quad.x"), 0);
   Application.meshPoolCount = 1;
@@ -153,6 +157,58 @@ TEST_F(PoolOnDevice, DestroyedDeviceEmptiesThePool) {
     }
   }
   // Nothing of the pool holds on to the device: TearDown's Release finds no object left.
+}
+
+// A device destroyed and made again: the entries the pool's loaders filled come back in
+// the same entries from the same files, with their level buffers, textures and device
+// copies, and so again after a second time; once the pool is released, nothing comes back.
+TEST_F(PoolOnDevice, ADeviceMadeAgainGetsTheSameEntriesBack) {
+  WriteQuadAndBluePicture();
+  MeshObject* mesh = Application.meshPool[0];
+  MeshObject* picture = Application.meshPool[1];
+  ASSERT_EQ(mesh->LoadMeshFile(device, "xdata\\quad.x"), 0);
+  Application.meshPoolCount = 1;
+  ASSERT_EQ(picture->LoadTexturedQuad(device, "textures\\blue.tga"), 0);
+  Application.meshPoolCount = 2;
+  for (MeshObject* entry : Application.meshPool) entry->CreateDeviceCopy(device);
+  const std::int32_t vertices = mesh->vertexCount[0];
+  ASSERT_GT(vertices, 0);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first device made again" : "the second");
+    Application.OnDeviceLost();
+    Application.OnDeviceDestroyed();
+    ASSERT_EQ(mesh->systemMesh, nullptr);
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    ASSERT_EQ(gfx::CreateOffscreenDevice(64, 64, &device), gfx::kOk);
+    Application.device = device;
+
+    ReloadPoolEntries();
+    EXPECT_EQ(Application.meshPoolCount, 2);
+    EXPECT_STREQ(mesh->name, "xdata\\quad.x");
+    EXPECT_EQ(mesh->kind, MeshKindParsed);
+    EXPECT_NE(mesh->systemMesh, nullptr);
+    EXPECT_NE(mesh->deviceMesh, nullptr);
+    EXPECT_EQ(mesh->vertexCount[0], vertices);
+    for (int level = 0; level < MeshDetailLevels; ++level) {
+      EXPECT_NE(mesh->vertexBuffers[level], nullptr) << "level " << level;
+      EXPECT_NE(mesh->indexBuffers[level], nullptr) << "level " << level;
+    }
+    EXPECT_STREQ(picture->name, "textures\\blue.tga");
+    EXPECT_EQ(picture->kind, MeshKindTexture);
+    EXPECT_NE(picture->deviceMesh, nullptr);
+    ASSERT_NE(picture->textures, nullptr);
+    EXPECT_NE(picture->textures[0], nullptr);
+    EXPECT_EQ(picture->ownLoaderTexture, 1);
+    for (int i = 2; i < MeshPoolSize; ++i) EXPECT_EQ(Application.meshPool[i]->systemMesh, nullptr) << i;
+  }
+
+  // Released with the logo screen: nothing is on record any more.
+  Application.ReleaseMeshPool();
+  ReloadPoolEntries();
+  EXPECT_EQ(mesh->systemMesh, nullptr);
+  EXPECT_EQ(picture->textures, nullptr);
 }
 
 TEST(GameShutdownTest, DeletesEveryPoolAndReleasesTheSceneBuffers) {

@@ -12,7 +12,7 @@
 namespace overlaytest {
 namespace {
 
-constexpr std::uint32_t Blue = 0x0000FF, Yellow = 0xFFFF00, Green = 0x00FF00, White = 0xFFFFFF;
+constexpr std::uint32_t Blue = 0x0000FF, Yellow = 0xFFFF00, Green = 0x00FF00;
 
 class FrameTest : public OverlayTest {
  protected:

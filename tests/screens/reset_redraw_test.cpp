@@ -1,7 +1,8 @@
-// Every screen survives a device reset: the whole program runs on the offscreen device in a
-// window, and a frame read back before Alt+Enter twice (with an activation in full screen
-// between), or before a forced loss and the restore, must equal the frame after it; the
-// buttons still act afterwards.
+// Every screen survives a device reset and a new device: the whole program runs on the
+// offscreen device in a window, and a frame read back before Alt+Enter twice (with an
+// activation in full screen between), before a forced loss and the restore, or before each
+// change of the device dialog (full screen, another device in full screen, a window again)
+// must equal the frame after it; the buttons still act afterwards.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,10 +22,13 @@
 #include "game/main_menu.h"
 #include "game/options_screen.h"
 #include "media/mesh_object.h"
+#include "overlay/fade.h"
 #include "overlay/slots.h"
 #include "overlay/sprite.h"
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
+#include "resources/resources.h"
+#include "scene/logo_screen.h"
 #include "scene/shadow_volume.h"
 
 namespace {
@@ -184,6 +188,51 @@ class ResetRedrawTest : public ::testing::Test {
     EXPECT_TRUE(Boxes.empty());
   }
 
+  // Ctrl+F2 with a stand-in for the user: the device at that list index (the reference
+  // device when there is one, else the only one), window or full screen, then OK.
+  static void ChooseInDialog(int device, bool fullScreen) {
+    os::SetDialogScript([&](os::DialogSession& s) {
+      const int count = os::ComboCount(s.window(), DialogDeviceList);
+      s.Choose(DialogDeviceList, device < count ? device : count - 1);
+      s.Click(fullScreen ? DialogFullscreenRadio : DialogWindowRadio);
+      s.Click(os::IDOK);
+    });
+    os::SendMessage(Application.mainWindow, os::WM_COMMAND, AppCommandChooseDevice, 0);
+    os::SetDialogScript(nullptr);
+  }
+
+  // The current screen read back, then each change the device dialog makes a new device
+  // for: full screen, the other device in full screen, the first device in a window again.
+  // The frame must come back unchanged each time, the cursor aside in full screen.
+  static void ExpectNewDevicesKeepTheFrame(const char* what) {
+    SCOPED_TRACE(what);
+    const std::vector<std::uint32_t> before = Frame();
+    struct Change {
+      const char* what;
+      int device;
+      bool fullScreen;
+    } changes[] = {{"full screen", 0, true},
+                   {"the other device in full screen", 1, true},
+                   {"a window again", 0, false}};
+    for (const Change& c : changes) {
+      SCOPED_TRACE(c.what);
+      ASSERT_GT(Application.device->GetCounters().drawCalls, 0u);
+      ChooseInDialog(c.device, c.fullScreen);
+      ASSERT_NE(Application.device, nullptr);
+      // A new device has drawn nothing yet (it may take the old one's address).
+      EXPECT_EQ(Application.device->GetCounters().drawCalls, 0u) << "no new device";
+      ASSERT_EQ(Application.windowed, c.fullScreen ? 0 : 1);
+      EXPECT_EQ(Application.readyToDraw, 1);
+      const std::vector<std::uint32_t> after = Frame();
+      const Sprite* cursor = Application.cursorSprites[Application.currentCursor];
+      EXPECT_EQ(Differing(before, after, c.fullScreen ? cursor->bounds : SpriteBounds{}), 0);
+      if (c.fullScreen && cursor->visible) {
+        EXPECT_GT(Differing(before, after), 0) << "no cursor drawn";
+      }
+    }
+    EXPECT_TRUE(Boxes.empty());
+  }
+
   // The mouse over the middle of the slot, then the message to the screen.
   static void Send(std::int32_t slot, std::uint32_t message) {
     const Sprite* s = Application.sprites[slot];
@@ -214,6 +263,7 @@ TEST_F(ResetRedrawTest, MainMenuWithAHighlightedButtonThenStartGameActs) {
   Send(kOptions, os::WM_MOUSEMOVE);
   ASSERT_EQ(MainMenuHoverButton, kOptions);
   ExpectResetsKeepTheFrame("main menu");
+  ExpectNewDevicesKeepTheFrame("main menu");
   Send(kStart, os::WM_LBUTTONDOWN);
   EXPECT_EQ(CurrentScreen, ScreenLoading);
 }
@@ -224,6 +274,7 @@ TEST_F(ResetRedrawTest, QuitBoxThenItsNoButtonActs) {
   Send(kQuit, os::WM_LBUTTONUP);
   ASSERT_EQ(ScreenInputCallback, HandleConfirmDialogMessage);
   ExpectResetsKeepTheFrame("quit box");
+  ExpectNewDevicesKeepTheFrame("quit box");
   Send(ConfirmRightSlot, os::WM_LBUTTONUP);
   EXPECT_EQ(ScreenInputCallback, HandleMainMenuMessage);
 }
@@ -233,6 +284,7 @@ TEST_F(ResetRedrawTest, OptionsAndCreditsThenTheirWayBackActs) {
   Steps(2);
   Send(kOptionsAccept, os::WM_MOUSEMOVE);
   ExpectResetsKeepTheFrame("options");
+  ExpectNewDevicesKeepTheFrame("options");
   Click(kOptionsAccept);
   EXPECT_EQ(CurrentScreen, ScreenMainMenu);
 
@@ -240,6 +292,7 @@ TEST_F(ResetRedrawTest, OptionsAndCreditsThenTheirWayBackActs) {
   Steps(2);
   Send(PageBackSlot, os::WM_MOUSEMOVE);
   ExpectResetsKeepTheFrame("credits");
+  ExpectNewDevicesKeepTheFrame("credits");
   Click(PageBackSlot);
   EXPECT_EQ(CurrentScreen, ScreenMainMenu);
 }
@@ -248,17 +301,20 @@ TEST_F(ResetRedrawTest, LoadingScreenThenTheGameBeforeDuringAndAfterARound) {
   GoToScreen(ScreenLoading);
   Steps(1);
   ExpectResetsKeepTheFrame("loading screen");
+  ExpectNewDevicesKeepTheFrame("loading screen");
   for (int i = 0; i < 400 && CurrentScreen != ScreenGame; ++i) Steps(1, 0.25f);
   ASSERT_EQ(CurrentScreen, ScreenGame);
   Steps(10);
 
   Send(StartButtonSlot, os::WM_MOUSEMOVE);
   ExpectResetsKeepTheFrame("game screen before a round");
+  ExpectNewDevicesKeepTheFrame("game screen before a round");
   Click(StartButtonSlot);
   Steps(4, 1.0f);  // the countdown
   ASSERT_EQ(Game.controlsOn, 1);
   Steps(3);
   ExpectResetsKeepTheFrame("game screen during a round");
+  ExpectNewDevicesKeepTheFrame("game screen during a round");
 
   // Over the pad, let down softly.
   Game.lander.x = Game.padX + 14;
@@ -267,9 +323,28 @@ TEST_F(ResetRedrawTest, LoadingScreenThenTheGameBeforeDuringAndAfterARound) {
   ASSERT_EQ(Game.round, RoundSuccess);
   Steps(3);
   ExpectResetsKeepTheFrame("game screen after a landing");
+  ExpectNewDevicesKeepTheFrame("game screen after a landing");
   Click(ExitButtonSlot);
   EXPECT_EQ(ScreenReady, 0);
   EXPECT_TRUE(ClosePosted());
+}
+
+// The intro with its pool entries (the logo's meshes and their texture), then the title.
+TEST_F(ResetRedrawTest, IntroThenTitleThenAKeyReachesTheMenu) {
+  ASSERT_EQ(CurrentScreen, ScreenLogo);
+  Steps(20);
+  ASSERT_EQ(SceneEnabled, 1);
+  ASSERT_EQ(Application.meshPoolCount, 3);
+  ExpectResetsKeepTheFrame("intro");
+  ExpectNewDevicesKeepTheFrame("intro");
+  HandleLogoScreenMessage(static_cast<std::int32_t>(os::WM_KEYUP));
+  Steps(130);  // past the fade in, which a reset would end
+  ASSERT_EQ(SceneEnabled, 0);
+  ASSERT_EQ(FadeTime, 0.0f);
+  ExpectResetsKeepTheFrame("title");
+  ExpectNewDevicesKeepTheFrame("title");
+  HandleLogoScreenMessage(static_cast<std::int32_t>(os::WM_KEYUP));
+  EXPECT_EQ(CurrentScreen, ScreenMainMenu);
 }
 
 }  // namespace

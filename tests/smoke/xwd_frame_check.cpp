@@ -1,5 +1,6 @@
 // Reads an X window dump (xwd) of the game window and checks that it holds a
-// drawn frame of at least the game's client size: not the blank class background.
+// drawn frame of at least the game's client size: not one colour (the blank class
+// background, or a black window).
 // Prints the frame's size and its most common colour. Given a second dump, also
 // checks that both hold the same pixels.
 #include <cstdint>
@@ -97,8 +98,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xwd: frame smaller than %ux%u\n", minWidth, minHeight);
     return 1;
   }
-  if (common == 0xFFFFFF && share > 0.99) {
-    std::fprintf(stderr, "xwd: the window shows only its blank background\n");
+  if (share > 0.99) {
+    std::fprintf(stderr, common == 0xFFFFFF ? "xwd: the window shows only its blank background\n"
+                                            : "xwd: the window shows one colour only\n");
     return 1;
   }
 

@@ -246,4 +246,41 @@ TEST(ImagePrefetch, ServesTheNextDecodeOfAnUnchangedFileOnce) {
   EXPECT_EQ(image.pixels, second);
 }
 
+// A second list while the first may still run, a name listed twice, and a name spelled
+// another way that finds the same file: each file is decoded ahead once and serves its next
+// decode once, under any of its spellings.
+TEST(ImagePrefetch, ASecondListAndAnotherSpellingServeEachFileOnce) {
+  std::filesystem::create_directories("prefetch_again");
+  const auto first = Gradient(5, 4);
+  std::vector<std::uint32_t> inverted = first;
+  for (std::uint32_t& p : inverted) p ^= 0x00FFFFFFu;
+  const auto firstFile = MakeTga({2, 32, false}, 5, 4, first);
+  const auto invertedFile = MakeTga({2, 32, false}, 5, 4, inverted);
+  for (const char* f : {"prefetch_again/a.tga", "prefetch_again/b.tga", "prefetch_again/end1.tga",
+                        "prefetch_again/end2.tga"})
+    ASSERT_TRUE(pictures::WriteFile(f, firstFile));
+  gfxx::PrefetchImageFiles({"prefetch_again\\a.tga", "prefetch_again\\a.tga", "prefetch_again\\end1.tga"});
+  gfxx::PrefetchImageFiles({"prefetch_again\\a.tga", "PREFETCH_AGAIN\\B.TGA", "prefetch_again\\end2.tga"});
+  gfxx::Image image;
+  // Each list's last file waits for that list to be done.
+  for (const char* f : {"prefetch_again\\end1.tga", "prefetch_again\\end2.tga"}) {
+    ASSERT_EQ(gfxx::DecodeImageFile(f, &image), os::kOk);
+    EXPECT_EQ(image.pixels, first);
+  }
+  // Rewritten with their size and write time kept, they still look unchanged: the prefetched
+  // pictures show, once.
+  for (const char* f : {"prefetch_again/a.tga", "prefetch_again/b.tga"}) {
+    const auto written = std::filesystem::last_write_time(f);
+    ASSERT_TRUE(pictures::WriteFile(f, invertedFile));
+    std::filesystem::last_write_time(f, written);
+  }
+  for (const char* f : {"prefetch_again\\a.tga", "prefetch_again\\b.tga"}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(gfxx::DecodeImageFile(f, &image), os::kOk);
+    EXPECT_EQ(image.pixels, first);
+    ASSERT_EQ(gfxx::DecodeImageFile(f, &image), os::kOk);
+    EXPECT_EQ(image.pixels, inverted);
+  }
+}
+
 }  // namespace

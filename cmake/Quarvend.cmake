@@ -2,7 +2,10 @@
 
 # quarvend_area(<name> [DEPS <targets...>])
 # A static library `q_<name>` from every .cpp in the calling folder (an empty one
-# while the folder has none yet). Include paths are rooted at src/.
+# while the folder has none yet). Include paths are rooted at src/. In the fuzz build it
+# also checks implicit conversions that change a value: the program's code is clean of
+# them, while the char-to-byte copies of the tools, the tests and the standard library's
+# headers are intended.
 function(quarvend_area name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -13,6 +16,11 @@ function(quarvend_area name)
   add_library(q_${name} STATIC ${sources})
   target_include_directories(q_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(q_${name} PUBLIC ${A_DEPS})
+  if(QUARVEND_FUZZ)
+    target_compile_options(q_${name} PRIVATE -fsanitize=implicit-conversion
+                           -fno-sanitize-recover=implicit-conversion
+                           -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tests/sanitize/system_headers.ignore)
+  endif()
 endfunction()
 
 # quarvend_test(<name> [DEPS <targets...>])

@@ -149,17 +149,23 @@ def pictures():
                           cmap=b"".join(bytes(reversed(c)) for c in palette)),
         "rle24_short.tga": tga(10, w, h, 24, tga_rle(bgr, 3)[:-5]),
     }
+    loaders = corpus("media", "picture_loaders")
     for name, data in tgas.items():
         write(image, name, data)
         write(tga_dir, name, data)
+        write(loaders, name, data)
     copy_game(image, "interface/cursor.tga", "interface/logo.jpg")
     copy_game(tga_dir, "interface/cursor.tga")
+    copy_game(loaders, "interface/cursor.tga")
+    # A header alone that claims 65535 x 65535 pixels of 32 bits: refused before any texture.
+    write(loaders, "claims_65535.tga", tga(2, 65535, 65535, 32, b""))
 
     jpeg = corpus("jpeg", "jpeg_read")
     copy_game(jpeg, "interface/logo.jpg")
     with open(os.path.join(GAME, "interface", "logo.jpg"), "rb") as f:
         logo = f.read()
     write(jpeg, "logo_cut.jpg", logo[: len(logo) // 3])
+    write(loaders, "logo_cut.jpg", logo[: len(logo) // 3])
 
 
 # -- sounds -----------------------------------------------------------------------------

@@ -19,6 +19,7 @@ gfx::System* (*CreateGraphicsSystem)() = gfx::OpenSystem;
 
 AppFramework::AppFramework() {
   ActiveApp = this;
+  failureShown = 0;
   adapterCount = 0;
   currentAdapter = 0;
   windowed = 0;

@@ -136,6 +136,8 @@ class AppFramework {
   std::uint32_t startHeight;
   std::int32_t deviceCursorInFullscreen;
   void* instanceHandle;
+  // Set by a fatal error box or a file error box: the program then exits with code 1.
+  std::int32_t failureShown;
 };
 
 // The object under construction / the one application; the window procedure

@@ -76,6 +76,7 @@ os::Result AppFramework::ShowError(os::Result code, ErrorKind kind) {
   Append(text, TextOf(code));
   const char* title = caption != nullptr ? caption : "";
   if (kind == ErrorKindFatal) {
+    failureShown = 1;
     Append(text, FatalSentence);
     os::ShowMessageBox(text, title, os::MessageBoxError);
     if (mainWindow != nullptr) os::SendMessage(mainWindow, os::WM_CLOSE, 0, 0);
@@ -90,6 +91,7 @@ os::Result AppFramework::ShowFileError(const char* file, const char* problem) {
   char text[ErrorTextSize];
   // Named as the player finds it on disk.
   std::snprintf(text, sizeof text, "%s %s", os::ToHostPath(file).c_str(), problem);
+  failureShown = 1;
   os::ShowMessageBox(text, caption != nullptr ? caption : "", os::MessageBoxError);
   if (mainWindow != nullptr) os::SendMessage(mainWindow, os::WM_CLOSE, 0, 0);
   return AppErrorLoadMedia;

@@ -24,9 +24,9 @@ constexpr int MeshPoolSize = 1000;    // also "not found"
 constexpr int SceneObjectCount = 10000;  // also "not found"
 
 // The scene objects, used in place. A record's zero bytes are its starting values and the
-// one GameApp lives in zeroed static storage, so the pool is left as that storage instead
-// of being constructed record by record, which wrote all 11.8 MB of it at start-up. Free
-// records are only read, so most of the pool stays on the kernel's shared zero page.
+// one GameApp lives in zeroed static storage, so the pool is that storage as it is: no
+// constructor writes the 11.8 MB record by record. Free records are only read, so most of
+// the pool stays on the kernel's shared zero page.
 class SceneObjectPool {
  public:
   SceneObject& operator[](std::size_t i) { return data()[i]; }
@@ -63,11 +63,14 @@ class GameApp : public AppFramework {
   os::LResult HandleMessage(os::Window* window, std::uint32_t message, os::WParam wParam,
                             os::LParam lParam) override;
 
-  // The files the game cannot be used without: the language text read at construction and
-  // the three font pictures loaded with the device. A fault gives one error box naming the
-  // file (ShowFileError) and a failure. Both in program/game_hooks.cpp.
+  // The files the game cannot be used without: the language text read at construction
+  // (missing, without texts, or ending before the last text the screens show), the three
+  // font pictures loaded with the device, and the quad mesh every pool picture is drawn
+  // on. A fault gives one error box naming the file (ShowFileError) and a failure. In
+  // program/game_hooks.cpp.
   os::Result CheckLanguageText();
   os::Result CheckFonts();
+  os::Result CheckQuadMesh();
 
   // Cursor and picking (overlay/cursor_sprites.cpp).
   void TrackMouse();

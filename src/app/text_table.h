@@ -18,6 +18,8 @@ constexpr int TextPoolSize = 1000000;
 constexpr int TextBufferSize = 1000000;
 constexpr int TextResultSize = 1000;
 constexpr int UsedTextIdCapacity = 9999;
+// The last text the screens show (the logo's prompt): a language file needs texts up to it.
+constexpr std::int32_t HighestScreenText = 411;
 
 struct TextTableEntry {
   std::int32_t id;

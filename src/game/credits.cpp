@@ -27,9 +27,9 @@ constexpr PageLine CreditsLines[] = {
     {10, 90, FontLarge, 393, nullptr},   {11, 120, FontMedium, 394, nullptr},
     {12, 140, FontMedium, 395, nullptr}, {13, 160, FontMedium, 396, nullptr},
     {14, 180, FontMedium, 397, nullptr}, {15, 210, FontLarge, 398, nullptr},
-    // The makers' lines name no person: the team, then what the game is built on.
+    // Who made it, as a team; the libraries it runs on are credited in the README.
     {17, 240, FontMedium, 400, nullptr}, {18, 260, FontMedium, 0, "The Quarvend developers"},
-    {16, 280, FontMedium, 0, "SDL2, OpenGL, FluidSynth, FreeType, libjpeg, libsoxr"},
+    {16, 280, FontMedium, 0, "Pictures, sounds and tunes made by its own generator"},
     {19, 310, FontLarge, 401, nullptr}, {20, 340, FontMedium, 402, nullptr},
 };
 

@@ -93,7 +93,7 @@ os::Result MeshObject::LoadMeshFile(gfx::Device* device, const char* file) {
 os::Result MeshObject::LoadTexturedQuad(gfx::Device* device, const char* picture) {
   loadedBy = PoolLoad::None;
   char path[PathSize];
-  Resolve(path, "xdata\\dummy.x");
+  Resolve(path, QuadMeshFile);
   const os::Result r = LoadSystemMesh(this, device, path, nullptr, false);
   if (r < 0) return r;
   kind = MeshKindTexture;

@@ -30,8 +30,11 @@ constexpr std::uint32_t MeshVertexFvf = 0x112;
 enum MeshKind : std::int32_t {
   MeshKindD3DX = 0,     // mesh, materials and textures from the .x loader alone
   MeshKindParsed = 1,   // .x mesh read again by the text reader, with detail-level buffers
-  MeshKindTexture = 2,  // a picture on the quad of xdata\dummy.x
+  MeshKindTexture = 2,  // a picture on the quad of QuadMeshFile
 };
+
+// The quad every pool picture is drawn on.
+inline constexpr char QuadMeshFile[] = "xdata\\dummy.x";
 
 // The pool loader that last filled an entry, so that a device made again can be given the
 // same entries: set when LoadMeshFile or LoadTexturedQuad succeeds, kept by Destroy (the

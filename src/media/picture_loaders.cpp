@@ -56,15 +56,21 @@ bool MakeLockedTexture(gfx::Device* device, std::uint32_t width, std::uint32_t h
   return true;
 }
 
+// Whether the largest texture the device allows for the picture holds all of it. Asked before
+// anything is allocated for the picture, since a larger one fails anyway.
+bool FitsDevice(gfx::Device* device, std::uint32_t width, std::uint32_t height) {
+  std::uint32_t w = width, h = height;
+  return device != nullptr &&
+         gfxx::CheckTextureRequirements(device, &w, &h, nullptr, 0, nullptr, gfx::Pool::Managed) >= 0 &&
+         w >= width && h >= height;
+}
+
 std::int32_t LoadJpeg(gfx::Device* device, const char* file, PictureTexture* out) {
   jpeg::Params params;
   if (jpeg::ReadParams(file, &params) != 0) return 1;
-  if (params.width <= 0 || params.height <= 0 || device == nullptr) return 1;
-  // A picture the device's largest texture cannot hold fails below anyway; refuse it
-  // before allocating for it.
-  std::uint32_t fitW = static_cast<std::uint32_t>(params.width), fitH = static_cast<std::uint32_t>(params.height);
-  if (gfxx::CheckTextureRequirements(device, &fitW, &fitH, nullptr, 0, nullptr, gfx::Pool::Managed) < 0 ||
-      fitW < static_cast<std::uint32_t>(params.width) || fitH < static_cast<std::uint32_t>(params.height))
+  if (params.width <= 0 || params.height <= 0) return 1;
+  if (!FitsDevice(device, static_cast<std::uint32_t>(params.width),
+                  static_cast<std::uint32_t>(params.height)))
     return 1;
   const std::size_t bytes = static_cast<std::size_t>(params.width) * params.height * 3;
   std::vector<std::uint8_t> bgr;
@@ -160,6 +166,19 @@ bool ReadTgaHeader(const std::uint8_t* file, std::size_t size, TgaHeader* header
   return true;
 }
 
+bool TgaFileHoldsPicture(const TgaHeader& header, std::size_t size) {
+  if (header.imageType != 2 && header.imageType != 10) return false;
+  const std::size_t pos = TgaPixelOffset(header);
+  if (pos > size) return false;
+  const std::uint64_t bytes = size - pos;
+  const std::uint64_t bpp = TgaBytesPerPixel(header.pixelDepth);
+  if (header.imageType == 2)
+    return bytes / bpp >= static_cast<std::uint64_t>(header.width) * header.height;
+  // A packet is a head byte and at least one pixel, and fills at most 128 pixels of one row.
+  const std::uint64_t packetsPerRow = (header.width + 127u) / 128u;
+  return bytes / (1 + bpp) >= packetsPerRow * header.height;
+}
+
 std::size_t TgaPixelOffset(const TgaHeader& header) {
   std::size_t offset = TgaHeaderSize + header.idLength;
   if (header.colourMapType != 0)
@@ -243,6 +262,8 @@ std::int32_t LoadPictureIntoTexture(gfx::Device* device, const char* file, Pictu
   TgaHeader header;
   if (!ReadTgaHeader(data, size, &header)) return 1;
   if (mode == PictureLoadTga16 && header.pixelDepth > 24) return 1;
+  if (!TgaFileHoldsPicture(header, size) || !FitsDevice(device, header.width, header.height))
+    return 1;
   const gfx::Format format = mode == PictureLoadTga16 ? gfx::Format::R5G6B5 : TgaTextureFormat(header);
   gfx::LockedRect locked;
   if (!MakeLockedTexture(device, header.width, header.height, format, out, &locked)) return 1;
@@ -268,7 +289,7 @@ std::int32_t ReloadPictureIntoTexture(gfx::Device* device, const char* file, Pic
   if (file_block.block == nullptr) return 1;
   const std::uint8_t* data = file_block.data();
   TgaHeader header;
-  if (!ReadTgaHeader(data, size, &header)) return 1;
+  if (!ReadTgaHeader(data, size, &header) || !TgaFileHoldsPicture(header, size)) return 1;
   gfx::SurfaceDesc desc;
   if (out->texture->GetLevelDesc(0, &desc) < 0) return 1;
   out->width = header.width;

@@ -38,6 +38,11 @@ constexpr std::uint16_t RepackTga16(std::uint16_t p) {
 
 // Reads the header; false when the block is shorter than 18 bytes.
 bool ReadTgaHeader(const std::uint8_t* file, std::size_t size, TgaHeader* header);
+// Whether a file block of `size` bytes can hold the picture its header claims: an image type
+// the loaders decode (2 or 10) and at least the bytes of every pixel, or for run-length
+// pictures of the fewest packets that fill every row. The loaders ask before they make a
+// texture, so a header that claims more than its file holds costs no more than the file.
+bool TgaFileHoldsPicture(const TgaHeader& header, std::size_t size);
 // Offset of the pixel data: header, id bytes, then the colour map when there is one.
 std::size_t TgaPixelOffset(const TgaHeader& header);
 // Texture format the loader asks for: A8R8G8B8 above 24 bits, else R5G6B5.

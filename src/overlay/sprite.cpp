@@ -371,10 +371,10 @@ os::Result Sprite::WritePicture(float qx, float qy, float w, float h, float uu0,
   WriteScreenQuad(v, qx, qy, OverlayDepth, w, h, uu0, vv0, uu1, vv1, 0xFFFFFFFFu);
   vertexBuffer->Unlock();
   triangleCount = 2;
-  bounds.left = static_cast<std::int32_t>(qx);
-  bounds.top = static_cast<std::int32_t>(qy);
-  bounds.right = static_cast<std::int32_t>(qx + w);
-  bounds.bottom = static_cast<std::int32_t>(qy + h);
+  bounds.left = PixelOf(qx);
+  bounds.top = PixelOf(qy);
+  bounds.right = PixelOf(qx + w);
+  bounds.bottom = PixelOf(qy + h);
   return gfx::kOk;
 }
 
@@ -443,10 +443,10 @@ os::Result Sprite::PlaceRotated(float cx, float cy, float angle) {
   }
   vertexBuffer->Unlock();
   triangleCount = 2;
-  bounds.left = static_cast<std::int32_t>(cx - w / 2.0f);
-  bounds.top = static_cast<std::int32_t>(cy - h / 2.0f);
-  bounds.right = static_cast<std::int32_t>(cx + w / 2.0f);
-  bounds.bottom = static_cast<std::int32_t>(cy + h / 2.0f);
+  bounds.left = PixelOf(cx - w / 2.0f);
+  bounds.top = PixelOf(cy - h / 2.0f);
+  bounds.right = PixelOf(cx + w / 2.0f);
+  bounds.bottom = PixelOf(cy + h / 2.0f);
   layout = SpriteLayout::Rotated;
   layoutArgs[0] = angle;
   return gfx::kOk;
@@ -501,10 +501,10 @@ os::Result Sprite::DrawAt(float px, float py) {
   }
   device->ApplyStateBlock(savedBlock);
   visible = 0;
-  bounds.left = static_cast<std::int32_t>(px);
-  bounds.top = static_cast<std::int32_t>(py);
-  bounds.right = static_cast<std::int32_t>(px + w);
-  bounds.bottom = static_cast<std::int32_t>(py + h);
+  bounds.left = PixelOf(px);
+  bounds.top = PixelOf(py);
+  bounds.right = PixelOf(px + w);
+  bounds.bottom = PixelOf(py + h);
   return gfx::kOk;
 }
 

@@ -34,6 +34,15 @@ constexpr int SpriteFileNameSize = 80;
 // Depth of every sprite and glyph quad.
 constexpr float OverlayDepth = 0.9f;
 
+// A position as the bounds keep it: truncated toward zero and held to the int32 range, since
+// positions can come from a file (the options' volume places the slider's knob); NaN is 0.
+constexpr std::int32_t PixelOf(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
 // A texel rectangle: rows counted downwards, right and bottom exclusive. Stored left,
 // bottom, right, top.
 struct SourceRect {

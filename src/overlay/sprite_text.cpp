@@ -18,8 +18,6 @@ void StoreText(char* out, const char* text) {
   out[SpriteTextSize - 1] = '\0';
 }
 
-std::int32_t Truncate(float f) { return static_cast<std::int32_t>(f); }
-
 }  // namespace
 
 os::Result Sprite::BindToFont(gfx::Device* dev, const gfx::Caps* caps, BitmapFont* boundFont,
@@ -80,10 +78,10 @@ std::uint32_t Sprite::LayoutPass(ScreenVertex* buffer, float x0, float y0, std::
       triangleCount += 2;
       if (triangleCount * 3 > MaxLayoutTriangles) break;
       if (recordBounds) {
-        bounds.left = std::min(bounds.left, Truncate(penX));
-        bounds.top = std::min(bounds.top, Truncate(penY));
-        bounds.right = std::max(bounds.right, Truncate(penX + w));
-        bounds.bottom = std::max(bounds.bottom, Truncate(penY + h));
+        bounds.left = std::min(bounds.left, PixelOf(penX));
+        bounds.top = std::min(bounds.top, PixelOf(penY));
+        bounds.right = std::max(bounds.right, PixelOf(penX + w));
+        bounds.bottom = std::max(bounds.bottom, PixelOf(penY + h));
       }
     }
     penX += static_cast<float>(GetGlyphAdvance(type, c));

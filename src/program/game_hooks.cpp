@@ -2,6 +2,7 @@
 #include "app/game_app.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/screens.h"
@@ -86,10 +87,17 @@ GameApp::GameApp() {
 
 os::Result GameApp::CheckLanguageText() {
   switch (LastTextFileState) {
-    case TextFileLoaded: return 0;
+    case TextFileLoaded: break;
     case TextFileMissing: return ShowFileError(CurrentTextFileName(), "is missing");
     default: return ShowFileError(CurrentTextFileName(), "is not a language file");
   }
+  // Texts are numbered by their place in the file: one that ends early leaves every later
+  // label empty. Texts left empty in place keep their numbers and are shown as empty.
+  if (TextCount > HighestScreenText) return 0;
+  char problem[96];
+  std::snprintf(problem, sizeof problem, "is cut short (%d texts, the game needs %d)",
+                static_cast<int>(TextCount), static_cast<int>(HighestScreenText + 1));
+  return ShowFileError(CurrentTextFileName(), problem);
 }
 
 os::Result GameApp::CheckFonts() {
@@ -99,6 +107,22 @@ os::Result GameApp::CheckFonts() {
                          FileExists(font->fileName) ? "is not a readable picture" : "is missing");
   }
   return 0;
+}
+
+os::Result GameApp::CheckQuadMesh() {
+  char path[MaxPath];
+  char name[MaxPath];
+  std::snprintf(name, sizeof name, "%s", QuadMeshFile);
+  ResolveMediaPath(path, name);
+  gfxx::Mesh* mesh = nullptr;
+  std::vector<gfxx::XMaterial> materials;
+  if (gfxx::LoadMeshFromX(path, gfxx::MeshSystemMem, device, &materials, &mesh) >= 0 &&
+      mesh != nullptr) {
+    const bool hasFaces = mesh->GetNumFaces() > 0;
+    mesh->Release();
+    if (hasFaces) return 0;
+  }
+  return ShowFileError(QuadMeshFile, FileExists(path) ? "is not a readable mesh" : "is missing");
 }
 
 os::Result GameApp::OnStartup() {

@@ -1,9 +1,13 @@
 #include "app/game_app.h"
 
+// Exit codes: 0 for an ordinary end (also after a stop signal), 1 when the game could not
+// start or a fatal error ended it; its box said which.
 int WinMain(void* instance, void*, const char*, int) {
-  // Without its texts or its fonts the game shows menus nobody can read or use.
+  // Without its texts, its fonts or its quad mesh the game shows screens nobody can read
+  // or use.
   if (os::Failed(Application.CheckLanguageText())) return 1;
-  if (os::Failed(Application.Open(instance))) return 0;
-  if (os::Failed(Application.CheckFonts())) return 1;
-  return Application.RunLoop();
+  if (os::Failed(Application.Open(instance))) return 1;
+  if (os::Failed(Application.CheckFonts()) || os::Failed(Application.CheckQuadMesh())) return 1;
+  const int code = Application.RunLoop();
+  return Application.failureShown != 0 ? 1 : code;
 }

@@ -405,6 +405,7 @@ TEST_F(FrameworkTest, FailedResetToFullScreenIsAFailureAndAltEnterReportsIt) {
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "Could not reset the Direct3D device.\n\nThis sample will now exit.");
   EXPECT_EQ(app->mainWindow, nullptr);  // the fatal box closed the program
+  EXPECT_EQ(app->failureShown, 1) << "the program must end with a failure code";
 }
 
 TEST_F(FrameworkTest, FailedResetBackToAWindowRecreatesTheDevice) {

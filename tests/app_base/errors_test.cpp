@@ -129,10 +129,14 @@ TEST_F(ErrorsTest, FatalErrorClosesTheMainWindowBeforeReturning) {
   EXPECT_EQ(Events, (std::vector<std::string>{"box", "close"}));
   EXPECT_EQ(Boxes[0].text, "Could not reset the Direct3D device.\n\nThis sample will now exit.");
 
-  // The reference warning lets the program go on.
+  EXPECT_EQ(app_.failureShown, 1) << "the program must end with a failure code";
+
+  // The reference warning lets the program go on, and end well.
   Events.clear();
+  app_.failureShown = 0;
   app_.ShowError(os::kFail, ErrorKindReferenceDevice);
   EXPECT_EQ(Events, (std::vector<std::string>{"box"}));
+  EXPECT_EQ(app_.failureShown, 0);
   app_.mainWindow = nullptr;
   os::DestroyWindow(window);
 }

@@ -8,15 +8,6 @@ set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
 . "$(dirname "$0")/lib.sh"
 
-# Client windows bottom to top, decimal.
-stacking() {
-  xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g' |
-    for id in $(cat); do echo $((id)); done
-}
-active() {
-  id=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')
-  echo $((id))
-}
 # Waits up to two seconds for window $1 to have the focus.
 wait_active() {
   for _ in $(seq 1 40); do

@@ -99,3 +99,13 @@ wait_window() {
   done
   return 1
 }
+
+# Under a window manager: client windows bottom to top, and the focused one; decimal ids.
+stacking() {
+  xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g' |
+    for id in $(cat); do echo $((id)); done
+}
+active() {
+  id=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')
+  echo $((id))
+}

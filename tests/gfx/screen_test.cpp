@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "platform/gfx/gl_device.h"
 
 namespace {
 
@@ -263,8 +264,9 @@ namespace {
 
 using namespace gfxtest;
 
-TEST_F(DeviceTest, IndexedDrawsTakeTheBaseVertexAndFansAndLinesDraw) {
-  // Two quads in one buffer; the indices name the first, the base vertex moves to the second.
+// Two quads in one managed buffer, red at x 10..29 and green at x 70..89; the six indices
+// name the first, so a base vertex of 4 draws the second.
+void TwoQuads(gfx::Device* dev, gfx::VertexBuffer** vb, gfx::IndexBuffer** ib) {
   ColorVertex quads[8];
   const float xs[2] = {9.5f, 69.5f};
   for (int q = 0; q < 2; ++q) {
@@ -275,43 +277,53 @@ TEST_F(DeviceTest, IndexedDrawsTakeTheBaseVertexAndFansAndLinesDraw) {
     quads[q * 4 + 2] = {x0, 29.5f, 0, 1, c};
     quads[q * 4 + 3] = {x1, 29.5f, 0, 1, c};
   }
-  gfx::VertexBuffer* vb = nullptr;
-  gfx::IndexBuffer* ib = nullptr;
   ASSERT_EQ(dev->CreateVertexBuffer(sizeof quads, gfx::UsageWriteOnly, kColorFvf,
-                                    gfx::Pool::Managed, &vb),
+                                    gfx::Pool::Managed, vb),
             gfx::kOk);
   ASSERT_EQ(dev->CreateIndexBuffer(12, gfx::UsageWriteOnly, gfx::Format::Index16,
-                                   gfx::Pool::Managed, &ib),
+                                   gfx::Pool::Managed, ib),
             gfx::kOk);
   void* p = nullptr;
-  vb->Lock(0, 0, &p, 0);
+  (*vb)->Lock(0, 0, &p, 0);
   std::memcpy(p, quads, sizeof quads);
-  vb->Unlock();
+  (*vb)->Unlock();
   const std::uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
-  ib->Lock(0, 0, &p, 0);
+  (*ib)->Lock(0, 0, &p, 0);
   std::memcpy(p, idx, sizeof idx);
-  ib->Unlock();
+  (*ib)->Unlock();
+}
 
-  Begin();
-  Untextured();
-  dev->SetVertexShader(kColorFvf);
-  dev->SetStreamSource(0, vb, sizeof(ColorVertex));
-  dev->SetIndices(ib, 4);
-  ASSERT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 4, 0, 2), gfx::kOk);
-  ColorVertex fan[4] = {{9.5f, 49.5f, 0, 1, 0xFF0000FFu}, {29.5f, 49.5f, 0, 1, 0xFF0000FFu},
-                        {29.5f, 69.5f, 0, 1, 0xFF0000FFu}, {9.5f, 69.5f, 0, 1, 0xFF0000FFu}};
-  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleFan, 2, fan, sizeof fan[0]), gfx::kOk);
-  ColorVertex line[2] = {{10, 100, 0, 1, 0xFFFFFFFFu}, {100, 100, 0, 1, 0xFFFFFFFFu}};
-  ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::LineList, 1, line, sizeof line[0]), gfx::kOk);
-  End();
-  auto px = Read();
-  EXPECT_EQ(At(px, 20, 20), 0u);
-  EXPECT_EQ(At(px, 80, 20), 0x00FF00u);
-  EXPECT_EQ(At(px, 20, 60), 0x0000FFu);
-  EXPECT_EQ(At(px, 50, 100), 0xFFFFFFu);
-  EXPECT_EQ(At(px, 50, 99), 0u);
-  EXPECT_EQ(At(px, 50, 101), 0u);
-  EXPECT_EQ(dev->GetCounters().triangles, 4u);
+// Once with GL's base-vertex path, once without it, as on drivers that lack it: the arrays
+// then start at the base vertex.
+TEST_F(DeviceTest, IndexedDrawsTakeTheBaseVertexAndFansAndLinesDraw) {
+  gfx::VertexBuffer* vb = nullptr;
+  gfx::IndexBuffer* ib = nullptr;
+  ASSERT_NO_FATAL_FAILURE(TwoQuads(dev, &vb, &ib));
+  for (const bool glBaseVertex : {true, false}) {
+    SCOPED_TRACE(glBaseVertex ? "GL's base vertex" : "arrays from the base vertex");
+    if (!glBaseVertex) static_cast<gfx::gl::GLDevice*>(dev)->UseGlBaseVertex(false);
+    const std::uint64_t trianglesBefore = dev->GetCounters().triangles;
+    Begin();
+    Untextured();
+    dev->SetVertexShader(kColorFvf);
+    dev->SetStreamSource(0, vb, sizeof(ColorVertex));
+    dev->SetIndices(ib, 4);
+    ASSERT_EQ(dev->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 4, 0, 2), gfx::kOk);
+    ColorVertex fan[4] = {{9.5f, 49.5f, 0, 1, 0xFF0000FFu}, {29.5f, 49.5f, 0, 1, 0xFF0000FFu},
+                          {29.5f, 69.5f, 0, 1, 0xFF0000FFu}, {9.5f, 69.5f, 0, 1, 0xFF0000FFu}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleFan, 2, fan, sizeof fan[0]), gfx::kOk);
+    ColorVertex line[2] = {{10, 100, 0, 1, 0xFFFFFFFFu}, {100, 100, 0, 1, 0xFFFFFFFFu}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::LineList, 1, line, sizeof line[0]), gfx::kOk);
+    End();
+    auto px = Read();
+    EXPECT_EQ(At(px, 20, 20), 0u);
+    EXPECT_EQ(At(px, 80, 20), 0x00FF00u);
+    EXPECT_EQ(At(px, 20, 60), 0x0000FFu);
+    EXPECT_EQ(At(px, 50, 100), 0xFFFFFFu);
+    EXPECT_EQ(At(px, 50, 99), 0u);
+    EXPECT_EQ(At(px, 50, 101), 0u);
+    EXPECT_EQ(dev->GetCounters().triangles - trianglesBefore, 4u);
+  }
   dev->SetStreamSource(0, nullptr, 0);
   dev->SetIndices(nullptr, 0);
   vb->Release();

@@ -100,6 +100,38 @@ TEST(MeshLoad, ReadsPositionsNormalsCoordinatesAndMaterials) {
   m->Release();
 }
 
+TEST(MeshLoad, ANaNWrittenByAnOldExporterCostsOneNormalValue) {
+  std::vector<gfxx::XMaterial> materials;
+  os::Result r;
+  gfxx::Mesh* m = Load(
+      "Mesh Tri {\n"
+      " 3; 0;0;0;, 0;1;0;, 1;0;0;;\n"
+      " 1; 3;0,1,2;;\n"
+      " MeshNormals { 3;\n"
+      "  1.#QNAN0;0.600000;-0.800000;,\n"
+      "  0.000000;0.600000;-0.800000;,\n"
+      "  0.000000;0.600000;-0.800000;;\n"
+      "  1; 3;2,1,0;;\n"
+      " }\n"
+      " MeshTextureCoords { 3; 0;0;, 0;1;, 1;0;; }\n"
+      "}\n",
+      &materials, &r);
+  ASSERT_EQ(r, os::kOk);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->GetFVF(), 0x112u);
+  // The file's normals, corner by corner, not ones made from the faces; the NaN is 0.
+  const auto v = Vertices(m);
+  const auto idx = Indices(m);
+  ASSERT_EQ(idx.size(), 3u);
+  for (int corner = 0; corner < 3; ++corner) {
+    SCOPED_TRACE(corner);
+    EXPECT_FLOAT_EQ(v[idx[corner]].nx, 0.0f);
+    EXPECT_FLOAT_EQ(v[idx[corner]].ny, 0.6f);
+    EXPECT_FLOAT_EQ(v[idx[corner]].nz, -0.8f);
+  }
+  m->Release();
+}
+
 TEST(MeshLoad, MergesMeshesOfNestedFramesWithTheirTransforms) {
   const char body[] =
       "Frame A { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }\n"

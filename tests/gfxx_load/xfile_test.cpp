@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/gfxx/xfile.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -132,6 +135,48 @@ TEST(XFile, RefusesOtherFormatsAndBrokenText) {
     EXPECT_EQ(r, c.expected) << c.label;
     EXPECT_FALSE(doc) << c.label;
   }
+}
+
+// Old exporters print a NaN as 1.#QNAN0 or -1.#IND00: each is one value, read as 0, and the
+// values after it on the line and in the list keep their places.
+TEST(XFile, AMalformedNumberCostsOnlyItsOwnValue) {
+  const std::string text =
+      "xof 0302txt 0032\n"
+      "MeshNormals {\n"
+      " 3;\n"
+      " 1.#QNAN0;0.500000;-1.000000;,\n"
+      " 0.250000;-1.#IND00;-1.000000;,\n"
+      " 0.000000;0.000000;-1.5x;;\n"
+      " 1; 3;0,1,2;;\n"
+      "}\n";
+  std::filesystem::create_directories("xdata");
+  std::ofstream("xdata/nan.x", std::ios::binary) << text;
+  std::string debug;
+  static std::string* sink = nullptr;
+  sink = &debug;
+  os::SetDebugSink([](const char* t) { *sink += t; });
+  std::unique_ptr<XFileDocument> doc;
+  const os::Result r = XFileDocument::Open("xdata\\nan.x", &doc);
+  os::SetDebugSink(nullptr);
+  ASSERT_EQ(r, os::kOk);
+  const XDataObject* normals = doc->TopLevel()[0];
+  gfxx::XValueReader values(*normals);
+  EXPECT_EQ(values.CountLeft(), 1u + 9u + 1u + 4u);
+  std::uint32_t count = 0;
+  ASSERT_TRUE(values.Count(&count, 100));
+  EXPECT_EQ(count, 3u);
+  const float expected[9] = {0, 0.5f, -1, 0.25f, 0, -1, 0, 0, 0};
+  for (float e : expected) {
+    float v = -7;
+    ASSERT_TRUE(values.Float(&v));
+    EXPECT_FLOAT_EQ(v, e);
+  }
+  ASSERT_TRUE(values.Count(&count, 100));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(values.CountLeft(), 4u);
+  EXPECT_NE(debug.find("xdata\\nan.x line 4: \"1.#QNAN0\""), std::string::npos) << debug;
+  EXPECT_NE(debug.find("line 5: \"-1.#IND00\""), std::string::npos) << debug;
+  EXPECT_NE(debug.find("line 6: \"-1.5x\""), std::string::npos) << debug;
 }
 
 TEST(XFile, MissingFileIsNotFound) {

@@ -90,4 +90,39 @@ TEST(Jpeg, RefusesWhatLibjpegRejectsAndBuffersThatDoNotFit) {
   for (std::size_t i = bgr.size(); i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xAB);
 }
 
+// A grey picture one block wide whose frame header claims `height` rows: with one component
+// that is ceil(height / 8) blocks, each of which a complete file codes in at least one bit.
+TEST(Jpeg, RefusesAHeaderThatClaimsMoreBlocksThanTheFileHasBits) {
+  auto file = MakeJpeg(8, 64, std::vector<std::uint32_t>(8 * 64, 0x80), 1);
+  std::size_t sof = 0;
+  for (std::size_t i = 2; i + 8 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+      sof = i;
+      break;
+    }
+  ASSERT_GT(sof, 0u) << "no baseline frame header";
+  auto claim = [&](std::uint32_t rows) {
+    auto v = file;
+    v[sof + 5] = static_cast<std::uint8_t>(rows >> 8);
+    v[sof + 6] = static_cast<std::uint8_t>(rows);
+    return v;
+  };
+  const std::uint32_t most = static_cast<std::uint32_t>(file.size()) * 8 * 8;  // rows of 8 x size * 8 blocks
+  ASSERT_LT(most + 8, 65536u);
+  jpeg::Params params;
+  const auto at = claim(most), past = claim(most + 8);
+  EXPECT_EQ(jpeg::ReadParamsFromMemory(at.data(), at.size(), &params), 0);
+  EXPECT_EQ(params.height, static_cast<std::int32_t>(most));
+  EXPECT_NE(jpeg::ReadParamsFromMemory(past.data(), past.size(), &params), 0);
+
+  // A file cut short within that still decodes; the rows it lacks come out grey.
+  const auto picture = Blocks(64, 64);
+  const auto whole = MakeJpeg(64, 64, picture);
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + whole.size() * 3 / 4);
+  ASSERT_EQ(jpeg::ReadParamsFromMemory(cut.data(), cut.size(), &params), 0);
+  std::vector<std::uint8_t> bgr(64 * 64 * 3);
+  EXPECT_EQ(jpeg::ReadImageBgrFromMemory(cut.data(), cut.size(), params, bgr.data(), bgr.size()), 0);
+  ExpectNear(&bgr[(2 * 64 + 2) * 3], picture[2 * 64 + 2], "top left of a file cut short");
+}
+
 }  // namespace

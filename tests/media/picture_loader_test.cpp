@@ -116,32 +116,57 @@ TEST_F(Pictures, RefusedPicturesLeaveNoTextureBehind) {
   rleShort.resize(rleShort.size() / 2);
   auto tooBig = MakeTga({2, 24, false}, 8, 8, picture);
   tooBig[12] = 0xFF;  // width 255 in a file for 8
+  // A header alone that claims the largest picture a TGA can name.
+  std::vector<std::uint8_t> claims(18, 0);
+  claims[2] = 2;
+  claims[12] = claims[13] = claims[14] = claims[15] = 0xFF;
+  claims[16] = 32;
   const struct {
     const char* label;
     std::vector<std::uint8_t> data;
+    bool beforeTexture;  // refused before a texture is made
   } cases[] = {
-      {"grey", MakeTga({3, 8, false}, 8, 8, picture)},
-      {"run-length grey", MakeTga({3, 8, false, 0, 0, true}, 8, 8, picture)},
+      {"grey", MakeTga({3, 8, false}, 8, 8, picture), true},
+      {"run-length grey", MakeTga({3, 8, false, 0, 0, true}, 8, 8, picture), true},
       {"colour-mapped", [&] {
          auto v = MakeTga({2, 24, false, 0, 2}, 8, 8, picture);
          v[2] = 1;
          return v;
-       }()},
-      {"pixels cut short", truncated},
-      {"packets cut short", rleShort},
-      {"size larger than the file", tooBig},
-      {"header only", std::vector<std::uint8_t>(truncated.begin(), truncated.begin() + 18)},
-      {"shorter than a header", std::vector<std::uint8_t>(truncated.begin(), truncated.begin() + 10)},
+       }(), true},
+      {"pixels cut short", truncated, true},
+      {"packets cut short", rleShort, false},
+      {"size larger than the file", tooBig, true},
+      {"header only", std::vector<std::uint8_t>(truncated.begin(), truncated.begin() + 18), true},
+      {"header of 65535 x 65535", claims, true},
+      {"shorter than a header", std::vector<std::uint8_t>(truncated.begin(), truncated.begin() + 10), true},
   };
   for (const auto& c : cases) {
     const int texturesBefore = fake::liveObjects;
+    const int made = device->texturesMade;
     DebugCapture debug;
     EXPECT_EQ(Load(c.data), 1) << c.label;
     EXPECT_EQ(entry->ownLoaderTexture, 0) << c.label;
     EXPECT_EQ(entry->textures[0], nullptr) << c.label;
     EXPECT_EQ(fake::liveObjects, texturesBefore) << c.label;
+    if (c.beforeTexture) {
+      EXPECT_EQ(device->texturesMade, made) << c.label;
+    }
     EXPECT_EQ(debug.text, "") << c.label;
   }
+  // The fewest bytes a run-length picture can take: two rows of 129 pixels, a packet of 128
+  // and one of 1 each. One byte less cannot hold the picture.
+  std::vector<std::uint8_t> runs = MakeTga({2, 24, true}, 0, 0, {});
+  runs[2] = 10;
+  runs[12] = 129;
+  runs[14] = 2;
+  for (int row = 0; row < 2; ++row)
+    for (const std::uint8_t head : {0xFF, 0x80}) runs.insert(runs.end(), {head, 0x10, 0x20, 0x30});
+  ASSERT_EQ(Load(runs), 0);
+  EXPECT_EQ(Texture()->Texel16(128, 1), PixelPack565(0x10, 0x20, 0x30));
+  runs.pop_back();
+  const int made = device->texturesMade;
+  EXPECT_EQ(Load(runs), 1);
+  EXPECT_EQ(device->texturesMade, made) << "a run-length picture one byte short made a texture";
   // A picture larger than the device allows.
   device->caps.maxTextureWidth = 4;
   EXPECT_EQ(Load(MakeTga({2, 24, false}, 8, 8, picture)), 1);

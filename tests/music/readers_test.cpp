@@ -69,7 +69,7 @@ TEST(WavReader, RefusesBrokenFiles) {
       {"ADPCM", with(20, {2, 0})},
       {"six channels", with(22, {6, 0})},
       {"12-bit samples", with(34, {12, 0})},
-      {"block size mismatch", with(32, {7, 0})},
+      {"block size too small for the samples", with(32, {1, 0})},
       {"zero rate", with(24, {0, 0, 0, 0})},
       {"no data chunk", Bytes(good.begin(), good.begin() + 36)},
       {"no format chunk", Bytes{'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0, 0}},
@@ -102,6 +102,22 @@ TEST(WavReader, ReadsTheWholeFramesOfAFileCutShortOrStreamed) {
       {"streamed sizes", with(with(good, 4, 0xFFFFFFFF), 40, 0xFFFFFFFF), 25},
       {"RIFF size too small", with(good, 4, 20), 25},
       {"RIFF size too large", with(good, 4, 5000), 25},
+      {"block size larger than a frame", [&] {
+         Bytes b = good;
+         b[32] = 6;
+         return b;
+       }(), 25},
+      {"a second data chunk", [&] {
+         Bytes b = good;
+         const Bytes second = {'d', 'a', 't', 'a', 4, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+         b.insert(b.end(), second.begin(), second.end());
+         return with(b, 4, std::uint32_t(b.size() - 8));
+       }(), 25},
+      {"a short first data chunk, then a long one", [&] {
+         Bytes b = Wav({1, 2, 8000, 16}, Bytes(stereo.begin(), stereo.begin() + 4));
+         b.insert(b.end(), good.begin() + 36, good.end());
+         return with(b, 4, std::uint32_t(b.size() - 8));
+       }(), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

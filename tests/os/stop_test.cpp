@@ -1,6 +1,9 @@
-// SIGTERM and SIGINT as a stop request: one WM_CLOSE for the main window, and an open dialog
-// ends as if cancelled.
+// SIGTERM and SIGINT as a stop request: one WM_CLOSE for the main window, an open dialog
+// ends as if cancelled, and a message box's process is ended.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -72,6 +75,39 @@ TEST_P(StopSignal, CancelsAnOpenDialog) {
   EXPECT_EQ(os::RunModalDialog(window_, kTemplate, EndOnButtons, 0), os::IDCANCEL);
   EXPECT_LT(frames, 5);
   EXPECT_EQ(DispatchPending(), 1) << "the owner still gets its close";
+}
+
+// A stand-in for the message box's process: forked while a box is showing, it waits five
+// seconds unless the stop ends it. The signal comes before the process exists (after the
+// box's own check of the request) or once it runs.
+TEST_P(StopSignal, EndsAMessageBoxProcessWhenEverItCame) {
+  for (const bool beforeFork : {true, false}) {
+    os::detail::ShowingMessageBox(true);
+    if (beforeFork) std::raise(GetParam());
+    const pid_t box = fork();
+    ASSERT_GE(box, 0);
+    if (box == 0) {
+      sleep(5);
+      _exit(0);
+    }
+    if (!beforeFork) std::raise(GetParam());
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && ended == 0; ++i) {
+      ended = waitpid(box, &status, WNOHANG);
+      if (ended == 0) usleep(10000);
+    }
+    os::detail::ShowingMessageBox(false);
+    if (ended == 0) {
+      kill(box, SIGKILL);
+      waitpid(box, &status, 0);
+    }
+    EXPECT_EQ(ended, box) << (beforeFork ? "signal before the fork" : "signal after the fork")
+                          << ": the box is still open after two seconds";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    DispatchPending();
+    os::detail::ClearStopRequest();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT));

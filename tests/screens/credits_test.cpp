@@ -13,8 +13,12 @@ TEST_F(PagesTest, CreditsShowItsTextsAndTwoNames) {
   EXPECT_EQ(ScreenInputCallback, HandleCreditsScreenMessage);
   EXPECT_EQ(LabelText(10), "QUARVEND");
   EXPECT_EQ(LabelText(20), "Thank you for playing!");
-  EXPECT_FALSE(LabelText(16).empty());
-  EXPECT_FALSE(LabelText(18).empty());
+  // The two lines under "Design and programming" stay on the page.
+  EXPECT_EQ(LabelText(17), "Design and programming");
+  for (std::int32_t slot : {18, 16}) {
+    EXPECT_FALSE(LabelText(slot).empty()) << slot;
+    EXPECT_LE(Application.sprites[slot]->bounds.right, 800) << slot;
+  }
   EXPECT_EQ(LabelText(PageBackSlot), "Back");
 }
 

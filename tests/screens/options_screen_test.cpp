@@ -43,6 +43,25 @@ TEST_F(OptionsScreenTest, ShowsTheOptionsAsTheyAre) {
   EXPECT_EQ(Options.volume, 150);
 }
 
+TEST_F(OptionsScreenTest, AVolumeFarOutOfRangeKeepsTheKnobBeyondItsEnd) {
+  const SpriteBounds bar = Application.sprites[kBar]->bounds;
+  // Far enough that the knob's position has no int32 value.
+  for (const std::int32_t volume : {INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(volume);
+    Options.volume = volume;
+    GoToScreen(ScreenOptions);
+    const SpriteBounds knob = Application.sprites[kKnob]->bounds;
+    if (volume > 0) {
+      EXPECT_GT(knob.left, bar.right);
+      EXPECT_EQ(knob.right, INT32_MAX);
+    } else {
+      EXPECT_EQ(knob.left, INT32_MIN);
+      EXPECT_LT(knob.right, bar.left);
+    }
+    EXPECT_EQ(Options.volume, volume);
+  }
+}
+
 TEST_F(OptionsScreenTest, SliderClickSetsTheVolume) {
   const SpriteBounds bar = Application.sprites[kBar]->bounds;
   ASSERT_LT(bar.left, bar.right);

@@ -548,9 +548,9 @@ Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const vo
 }
 
 // Draws the back buffer upright into rectangle r of the window's framebuffer. A textured
-// quad rather than glBlitFramebuffer: software drivers build a whole blit pipeline for the
-// flipped copy, which made the first present cost tens of milliseconds. Every state the
-// quad touches is pushed and popped, so the device's state cache stays true.
+// quad rather than glBlitFramebuffer: for a flipped copy, software drivers build a whole blit
+// pipeline, tens of milliseconds at the first present. Every state the quad touches is pushed
+// and popped, so the device's state cache stays true.
 void GLDevice::DrawBackBufferTo(const BlitRect& r) {
   const GLint filter = r.nearest ? GL_NEAREST : GL_LINEAR;
   glPushAttrib(GL_ALL_ATTRIB_BITS);

@@ -305,7 +305,9 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
     src.streamStride[s] = stride;
     const std::uintptr_t skip =
         glBase && !vb->streamed() ? 0 : static_cast<std::uintptr_t>(state_.baseVertex) * stride;
-    src.streamBase[s] = (vb->streamed() ? vb->shadow() : nullptr) + skip;
+    // A bound buffer's base is an offset into it, formed as an integer.
+    src.streamBase[s] = vb->streamed() ? vb->shadow() + skip
+                                       : reinterpret_cast<const std::uint8_t*>(skip);
   }
   Draw(*layout, shader, type, primitiveCount, src, glBase ? state_.baseVertex : 0, true,
        ib->name(),

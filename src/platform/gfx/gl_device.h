@@ -377,6 +377,8 @@ class GLDevice final : public Device {
            SDL_Window* window, bool ownsWindow, std::uint32_t behaviour);
   ~GLDevice() override;
   Result Init(PresentSettings* settings);
+  // Tests run indexed draws without GL's base-vertex path, as on drivers that lack it.
+  void UseGlBaseVertex(bool use) { baseVertex_ = baseVertex_ && use; }
 
   std::uint32_t AddRef() override { return ++refs_; }
   std::uint32_t Release() override;

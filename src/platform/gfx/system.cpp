@@ -182,9 +182,11 @@ void FillCaps(DeviceType type, std::uint32_t adapter, Caps* caps) {
 }
 
 // Internal formats keep every bit of the Direct3D format: GL may store the unsized-looking 16-bit
-// ones (GL_RGB5, GL_RGBA4, ...) with fewer bits, so those go to 8-bit formats, which GL fills by
-// round(v * 255 / (2^n - 1)), the value Direct3D shows. R5G6B5 too: GL_RGB565 would be as exact,
-// but Mesa's software rasteriser samples it at a tenth more cost per textured pixel.
+// ones (GL_RGB5, GL_RGBA4, ...) with fewer bits, so those go to 8-bit formats. The driver widens
+// each 5- or 6-bit field: Mesa's software rasteriser repeats the field's top bits below it
+// ((v << 3) | (v >> 2) for five bits), at most one level from round(v * 255 / (2^n - 1)).
+// R5G6B5 too: GL_RGB565 would be as exact, but Mesa's software rasteriser samples it at a tenth
+// more cost per textured pixel.
 bool TexelFormatOf(Format format, TexelFormat* out) {
   switch (format) {
     case Format::A8R8G8B8:

@@ -272,9 +272,6 @@ os::Result DecodeJpeg(const std::uint8_t* d, std::size_t size, Image* out) {
   if (jpeg::ReadParamsFromMemory(d, size, &p) != 0) return os::kFail;
   if (!SizeOk(static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)))
     return os::kFail;
-  // Even flat pictures take a few bits per 8 x 8 block: far more pixels than that are noise.
-  if (static_cast<std::uint64_t>(p.width) * p.height > static_cast<std::uint64_t>(size) * 2048 + (1u << 20))
-    return os::kFail;
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(p.width) * p.height * 3);
   if (jpeg::ReadImageBgrFromMemory(d, size, p, bgr.data(), bgr.size()) != 0) return os::kFail;
   out->width = static_cast<std::uint32_t>(p.width);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/jpeg/file_read.h"
+#include "platform/os/os.h"
 
 namespace gfxx {
 namespace {
@@ -68,6 +69,23 @@ const char* NumberEnd(const char* p, const char* end) {
   return q;
 }
 
+// What ends a value: white space, a separator, a brace, a string's quote or a // comment. A
+// '#' right after a number does not: some exporters write a NaN as 1.#QNAN0.
+bool EndsValue(const char* p, const char* end) {
+  const char c = *p;
+  return IsSpace(c) || c == ';' || c == ',' || c == '{' || c == '}' || c == '"' ||
+         (c == '/' && p + 1 < end && p[1] == '/');
+}
+
+// The end of the value that starts with a number at p: the number's own end, or the end of the
+// word it begins when other characters follow it (a malformed number, read as 0).
+const char* ValueEnd(const char* p, const char* end, bool* malformed) {
+  const char* q = NumberEnd(p, end);
+  *malformed = q < end && !EndsValue(q, end);
+  while (q < end && !EndsValue(q, end)) ++q;
+  return q;
+}
+
 // from_chars takes no leading '+'; out of range reads as 0.
 double NumberValue(const char* p, const char* q) {
   const char* from = (*p == '+') ? p + 1 : p;
@@ -126,7 +144,8 @@ class Lexer {
         break;
     }
     if (StartsNumber(p_, end_)) {
-      p_ = NumberEnd(p_, end_);
+      bool malformed;
+      p_ = ValueEnd(p_, end_, &malformed);
       t.kind = Tok::Number;
       t.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
       t.end = p_;
@@ -161,11 +180,17 @@ class Lexer {
       }
       if (!StartsNumber(p, end_)) break;
       if (*runStart == nullptr) *runStart = p;
-      p = NumberEnd(p, end_);
+      bool malformed;
+      const char* q = ValueEnd(p, end_, &malformed);
+      if (malformed) malformed_.push_back(p);
+      p = q;
       *runEnd = p;
     }
     p_ = p;
   }
+
+  // Where each malformed number among the values starts, in file order.
+  std::vector<const char*> malformed_;
 
  private:
   Token Single(Token t) {
@@ -181,7 +206,8 @@ class Lexer {
 
 class XParser {
  public:
-  XParser(XFileDocument* doc, const char* p, const char* end) : doc_(doc), lex_(p, end) {}
+  XParser(XFileDocument* doc, const char* p, const char* end)
+      : doc_(doc), lex_(p, end), end_(end) {}
 
   os::Result ParseFile() {
     for (;;) {
@@ -205,6 +231,27 @@ class XParser {
         default:
           return kXFileBadData;
       }
+    }
+  }
+
+  // A debug line for each malformed number (the first few), naming the file and the line.
+  void ReportMalformed(const char* begin, const char* file) const {
+    constexpr std::size_t kShown = 4;
+    const std::vector<const char*>& at = lex_.malformed_;
+    const char* p = begin;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at.size() && i < kShown; ++i) {
+      for (; p < at[i]; ++p) line += *p == '\n';
+      bool malformed;
+      const char* q = ValueEnd(at[i], at[i] + 64 < end_ ? at[i] + 64 : end_, &malformed);
+      const std::string text = "gfxx: " + std::string(file) + " line " + std::to_string(line) + ": \"" +
+                               std::string(at[i], q) + "\" is not a number, read as 0\n";
+      os::DebugOutput(text.c_str());
+    }
+    if (at.size() > kShown) {
+      const std::string text = "gfxx: " + std::string(file) + ": " + std::to_string(at.size() - kShown) +
+                               " more numbers like these, read as 0\n";
+      os::DebugOutput(text.c_str());
     }
   }
 
@@ -272,6 +319,8 @@ class XParser {
           if (runStart != nullptr) runEnd = t.end;
           continue;
         case Tok::Number:
+          if (NumberEnd(t.text.data(), t.end) != t.end) lex_.malformed_.push_back(t.text.data());
+          [[fallthrough]];
         case Tok::String:
           if (runStart == nullptr) runStart = t.kind == Tok::String ? t.text.data() - 1 : t.text.data();
           runEnd = t.end;
@@ -308,6 +357,7 @@ class XParser {
 
   XFileDocument* doc_;
   Lexer lex_;
+  const char* end_;
 };
 
 // ---- values
@@ -348,7 +398,8 @@ std::size_t XValueReader::CountLeft() const {
       std::string_view skipped;
       rest.String(&skipped);
     } else {
-      const char* q = NumberEnd(rest.p_, rest.end_);
+      bool malformed;
+      const char* q = ValueEnd(rest.p_, rest.end_, &malformed);
       if (q == rest.p_) break;
       rest.p_ = q;
     }
@@ -363,14 +414,20 @@ bool XValueReader::Number(double* out) {
   const char* from = *p_ == '+' ? p_ + 1 : p_;
   double value = 0;
   const auto result = std::from_chars(from, end_, value);
-  if (result.ec == std::errc() || result.ec == std::errc::result_out_of_range) {
-    *out = result.ec == std::errc() ? value : 0;
-    p_ = result.ptr;
-    return true;
+  const char* q = result.ptr;
+  if (result.ec == std::errc::result_out_of_range) {
+    value = 0;
+  } else if (result.ec != std::errc()) {
+    q = NumberEnd(p_, end_);
+    if (q == p_) return false;
+    value = NumberValue(p_, q);
   }
-  const char* q = NumberEnd(p_, end_);
-  if (q == p_) return false;
-  *out = NumberValue(p_, q);
+  // A malformed number is one value, read as 0; the parse reported it.
+  if (q < end_ && !EndsValue(q, end_)) {
+    value = 0;
+    while (q < end_ && !EndsValue(q, end_)) ++q;
+  }
+  *out = value;
   p_ = q;
   return true;
 }
@@ -454,10 +511,10 @@ os::Result XFileDocument::Parse(const std::uint8_t* data, std::size_t size,
   if (out == nullptr) return os::kInvalidArg;
   out->reset();
   if (data == nullptr) return kXFileBadFormat;
-  return ParseOwned(std::vector<std::uint8_t>(data, data + size), out);
+  return ParseOwned(std::vector<std::uint8_t>(data, data + size), nullptr, out);
 }
 
-os::Result XFileDocument::ParseOwned(std::vector<std::uint8_t> text,
+os::Result XFileDocument::ParseOwned(std::vector<std::uint8_t> text, const char* name,
                                      std::unique_ptr<XFileDocument>* out) {
   if (text.size() < 16) return kXFileBadFormat;
   const char* p = reinterpret_cast<const char*>(text.data());
@@ -470,6 +527,7 @@ os::Result XFileDocument::ParseOwned(std::vector<std::uint8_t> text,
   const os::Result r = parser.ParseFile();
   if (r < 0) return r;
   parser.ResolveReferences();
+  parser.ReportMalformed(begin, name != nullptr ? name : "file in memory");
   *out = std::move(doc);
   return os::kOk;
 }
@@ -479,7 +537,7 @@ os::Result XFileDocument::Open(const char* file, std::unique_ptr<XFileDocument>*
   out->reset();
   std::vector<std::uint8_t> data;
   if (!jpeg::ReadWholeFile(file, &data)) return kXFileNotFound;
-  return ParseOwned(std::move(data), out);
+  return ParseOwned(std::move(data), file, out);
 }
 
 }  // namespace gfxx

@@ -56,7 +56,9 @@ struct XDataObject {
 };
 
 // An object's values (numbers and quoted strings) in file order, converted as they are
-// read. Numbers are read the same way whatever the C locale says.
+// read. Numbers are read the same way whatever the C locale says. A malformed number (one
+// that other characters follow up to the next separator, as in 1.#QNAN0) is one value and
+// reads as 0; the parse wrote a debug line naming the file and line.
 class XValueReader {
  public:
   explicit XValueReader(const XDataObject& object);
@@ -104,7 +106,8 @@ class XFileDocument {
 
  private:
   friend class XParser;
-  static os::Result ParseOwned(std::vector<std::uint8_t> text,
+  // name: the file's, for debug lines; null for text from memory.
+  static os::Result ParseOwned(std::vector<std::uint8_t> text, const char* name,
                                std::unique_ptr<XFileDocument>* out);
   std::vector<std::uint8_t> source_;
   std::vector<std::unique_ptr<XDataObject>> objects_;  // every object, parents first

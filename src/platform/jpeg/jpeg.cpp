@@ -51,11 +51,20 @@ std::int32_t ReadParamsFromMemory(const std::uint8_t* data, std::size_t size, Pa
     jpeg_destroy_decompress(&d.info);
     return 1;
   }
+  // Each 8 x 8 block of a complete image costs at least one bit of Huffman code (its DC
+  // difference). Arithmetic coding has no such floor; 32 blocks a byte is far beyond what
+  // real files reach. A header that claims more blocks belongs to a file cut short or made up.
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < d.info.num_components; ++c)
+    blocks += static_cast<std::uint64_t>(d.info.comp_info[c].width_in_blocks) *
+              d.info.comp_info[c].height_in_blocks;
+  const std::uint64_t blocksPerByte = d.info.arith_code ? 32 : 8;
+  const bool holds = blocks <= static_cast<std::uint64_t>(size) * blocksPerByte;
   params->width = static_cast<std::int32_t>(d.info.image_width);
   params->height = static_cast<std::int32_t>(d.info.image_height);
   params->channels = d.info.num_components;
   jpeg_destroy_decompress(&d.info);
-  return 0;
+  return holds ? 0 : 1;
 }
 
 std::int32_t ReadImageBgrFromMemory(const std::uint8_t* data, std::size_t size,

@@ -6,7 +6,10 @@
 //
 // Promises: a broken, truncated or unsupported file gives a nonzero result and never
 // crashes, reads outside its input or writes past the caller's buffer; the library's own
-// warnings and errors go nowhere. Nothing is kept between calls.
+// warnings and errors go nowhere. A header that claims more 8 x 8 blocks than the file has
+// bits of Huffman code (32 a byte under arithmetic coding) fails at the parameters, before
+// anyone allocates for the picture; a file cut short after that decodes, its missing rows
+// grey. Nothing is kept between calls.
 //
 // Does not: write JPEG files, scale, crop or decode to anything but 8-bit B, G, R;
 // pictures of other than 1 or 3 channels (CMYK) fail in the image read.

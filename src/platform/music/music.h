@@ -1,30 +1,34 @@
 // music: the small music-and-effects engine the game's audio code runs on, in place
 // of the Windows music API it was written for.
 //
-// Promises: a loader that makes segments from RIFF WAVE files (PCM 8/16/24/32-bit,
-// 32-bit float, mono or stereo, any rate from 1 to 768 kHz) and from Standard MIDI
-// Files (also RIFF RMID), read leniently where players agree (a WAV cut short gives
-// its whole frames; MIDI running status survives meta and SysEx events, real-time
-// bytes are skipped), with a debug line saying what was mended (the loader checks a
-// whole WAV and keeps its samples as stored); a WAV is decoded, and at another rate
-// resampled by libsoxr (linear phase, no added delay), on a worker thread from the
-// download on, and the first play on the path waits for it when it has not finished,
-// so it still starts on its block; a WAV at the mix rate plays sample for sample;
-// unloading or releasing a segment never waits for its conversion; a performance
-// that mixes every playing instance of every segment into stereo float at 44.1 or
-// 48 kHz, with one primary segment at a time and any number of secondary ones,
-// repeats, immediate stop, per-audio-path volume in hundredths of a decibel, a master
-// tempo for segments whose own tempo track is switched off, and segment notifications
-// (start, end, almost-end, loop, abort) queued for the main thread behind an
-// auto-reset event. MIDI is synthesised by
-// FluidSynth from a General MIDI SoundFont found at run time; without one MIDI
-// segments play silently but keep their timing. The SoundFont loads on a thread of its
-// own from the first MIDI download on a path; the first MIDI play on that path waits
-// for the load when it has not finished (a SoundFont that then fails to load leaves the
-// path silent, as having none does). Without a sound device the mixer runs
-// from a clock, so playing state and notifications behave the same (what ALSA would say
-// about the missing device goes to the debug output, not to standard error); a
-// performance in manual mode is rendered only by Render, for tests.
+// Promises:
+// - Loading: segments from RIFF WAVE files (PCM 8/16/24/32-bit, 32-bit float, mono or
+//   stereo, any rate from 1 to 768 kHz) and from Standard MIDI Files (also RIFF RMID).
+// - Leniency where players agree, with a debug line saying what was mended: a WAV cut
+//   short gives its whole frames, a frame is its channels' samples whatever the block
+//   size says, and the first data chunk is the sound; MIDI running status survives meta
+//   and SysEx events, and real-time bytes are skipped. The loader checks a whole WAV and
+//   keeps its samples as stored.
+// - WAV conversion: decoding, and at another rate resampling by libsoxr (linear phase, no
+//   added delay), runs on a worker thread from the download on. The first play on the path
+//   waits for it when it has not finished, so it still starts on its block. A WAV at the
+//   mix rate plays sample for sample. Unloading or releasing a segment never waits for its
+//   conversion.
+// - Mixing: a performance mixes every playing instance of every segment into stereo float
+//   at 44.1 or 48 kHz: one primary segment at a time and any number of secondary ones,
+//   repeats, immediate stop, per-audio-path volume in hundredths of a decibel, and a
+//   master tempo for segments whose own tempo track is switched off.
+// - Notifications: start, end, almost-end, loop and abort, queued for the main thread
+//   behind an auto-reset event.
+// - MIDI: synthesised by FluidSynth from a General MIDI SoundFont found at run time;
+//   without one, MIDI segments play silently but keep their timing. The SoundFont loads on
+//   a thread of its own from the first MIDI download on a path; the first MIDI play on
+//   that path waits for the load when it has not finished (a SoundFont that then fails to
+//   load leaves the path silent, as having none does).
+// - No sound device: the mixer runs from a clock, so playing state and notifications
+//   behave the same; what ALSA would say about the missing device goes to the debug
+//   output, not to standard error.
+// - Tests: a performance in manual mode is rendered only by Render.
 //
 // Not provided: styles, bands, DLS collections, scripts, 3D paths, effects, segment
 // states as objects, loader caching by name.

@@ -77,9 +77,13 @@ bool ParseWav(const std::uint8_t* data, std::size_t size, WavLayout* out, std::s
         tag = U16(sub);
       }
       haveFormat = true;
-    } else if (isData) {
+    } else if (isData && samples == nullptr) {
       samples = data + body;
       sampleBytes = chunkSize;
+    } else if (isData) {
+      // As common readers do: the first data chunk is the sound.
+      if (!mended.empty()) mended += "; ";
+      mended += "a second data chunk is ignored";
     }
     // Chunks are padded to even sizes; a missing last pad byte is tolerated.
     pos = body + chunkSize + (chunkSize & 1);
@@ -93,15 +97,22 @@ bool ParseWav(const std::uint8_t* data, std::size_t size, WavLayout* out, std::s
   if (tag == kFormatFloat && bits != 32) return Fail(why, "unsupported sample size");
   if (channels != 1 && channels != 2) return Fail(why, "unsupported channel count");
   if (rate < 1000 || rate > 768000) return Fail(why, "unsupported sample rate");
-  const std::uint32_t bytesPerSample = bits / 8;
-  if (blockAlign != channels * bytesPerSample) return Fail(why, "block size does not match the format");
+  // A frame is its channels' samples; the block size some writers get wrong only has to leave
+  // room for them.
+  const std::uint32_t frameBytes = channels * (bits / 8u);
+  if (blockAlign < frameBytes) return Fail(why, "block size too small for the samples");
+  if (blockAlign != frameBytes) {
+    if (!mended.empty()) mended += "; ";
+    mended += "block size says " + std::to_string(blockAlign) + " bytes, the samples take " +
+              std::to_string(frameBytes) + ": reading " + std::to_string(frameBytes);
+  }
 
   if (why) *why = mended;
   out->tag = tag;
   out->bits = bits;
   out->rate = rate;
   out->channels = channels;
-  out->frames = sampleBytes / blockAlign;
+  out->frames = sampleBytes / frameBytes;
   out->offset = std::size_t(samples - data);
   return true;
 }

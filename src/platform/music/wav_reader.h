@@ -30,9 +30,11 @@ struct WavLayout {
 // True when the bytes start like a RIFF WAVE file.
 bool LooksLikeWav(const std::uint8_t* data, std::size_t size);
 
-// Checks a whole file and finds its samples. On failure returns false and says why in
-// *why; on success *why is empty, or says what was mended: a data chunk cut short (its
-// whole frames are read) or a RIFF size that disagrees with the file.
+// Checks a whole file and finds its samples: the first data chunk, in frames of one sample
+// per channel. On failure returns false and says why in *why; on success *why is empty, or
+// says what was mended: a data chunk cut short (its whole frames are read), a RIFF size that
+// disagrees with the file, a block size other than the frame's (only one too small for the
+// samples fails), a second data chunk (ignored).
 bool ParseWav(const std::uint8_t* data, std::size_t size, WavLayout* out, std::string* why);
 
 // The frames ParseWav found, from samples (which points at the first one); cannot fail.

@@ -15,8 +15,7 @@ std::atomic<ConversionHook> conversionHook{nullptr};
 // Up to kWorkers threads, started as jobs come and kept until exit. The queue holds
 // jobs weakly: one whose segment let it go before it began is never converted.
 // One is enough: the game's seven sounds are ready about 12 ms after their downloads,
-// long before the first play, and more workers only made the main thread's own cold
-// start slower.
+// long before the first play, and more workers slow the main thread's own cold start.
 constexpr std::size_t kWorkers = 1;
 
 class Converter {

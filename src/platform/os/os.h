@@ -332,8 +332,10 @@ Cursor* GetCurrentCursor();
 
 enum MessageBoxIcon { MessageBoxError, MessageBoxWarning, MessageBoxInformation };
 
-// Modal; returns when dismissed, or at once when the program is asked to stop. With no
-// display, or when the box ended by a stop, the text goes to standard error.
+// Modal; returns when dismissed, or at once when the program is asked to stop, whenever the
+// request comes. Owned by the main window when one exists, so that the window manager shows it
+// above that window, in full screen too, with the focus. With no display, or when the box
+// ended by a stop, the text goes to standard error.
 void ShowMessageBox(const char* text, const char* title, MessageBoxIcon icon);
 
 // Test seam: when set, message boxes call this instead and return at once.
@@ -342,13 +344,13 @@ void SetMessageBoxHook(MessageBoxHook hook);
 
 // ---- Time --------------------------------------------------------------------------------
 
-// High-resolution monotonic counter.
 // Has the kernel map the pages of [start, start + bytes) for reading, on a thread of its own,
 // and returns at once; the contents stay as they are. Pages never written map the kernel's
 // one shared zero page, so a first read of them later costs no fault. Without kernel
 // support, nothing.
 void PrefaultForReading(void* start, std::size_t bytes);
 
+// High-resolution monotonic counter.
 bool CounterFrequency(std::int64_t* ticksPerSecond);
 std::int64_t CounterNow();
 // Monotonic milliseconds since an arbitrary start, wrapping at 2^32.

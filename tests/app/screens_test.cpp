@@ -108,23 +108,39 @@ TEST_F(ScreensTest, EveryScreenIdBuildsAReadyScreen) {
   }
 }
 
+// Closing the overlay releases its own slots, 1500 to 1949, and no others.
+TEST_F(ScreensTest, OverlayReleasesOnlyItsOwnSlots) {
+  GoToScreen(11);
+  auto* device = new fake::Device(gfx::PresentSettings{});
+  const std::int32_t slots[] = {1499, 1500, 1949, 1950};
+  for (std::int32_t slot : slots) Application.sprites[slot]->device = device;
+  OpenOverlay();
+  CloseOverlay();
+  EXPECT_EQ(Application.sprites[1499]->device, device);
+  EXPECT_EQ(Application.sprites[1500]->device, nullptr);
+  EXPECT_EQ(Application.sprites[1949]->device, nullptr);
+  EXPECT_EQ(Application.sprites[1950]->device, device);
+  for (std::int32_t slot : slots) Application.sprites[slot]->device = nullptr;
+  device->Release();
+}
+
 TEST_F(ScreensTest, OverlayRestoresOnlyTheSlotsThatWereInteractive) {
   GoToScreen(11);
   SetInputCallback(RecordInput);
   SetUpdateCallback(SomeUpdate);
-  Application.sprites[4]->interactive = 1;
-  Application.sprites[1600]->interactive = 1;
+  for (std::int32_t slot : {0, 4, 1600, SpriteCount - 1}) Application.sprites[slot]->interactive = 1;
   OpenOverlay();
   EXPECT_EQ(OverlayActive, 1);
-  EXPECT_EQ(Application.sprites[4]->interactive, 0);
+  for (std::int32_t slot : {0, 4, 1600, SpriteCount - 1})
+    EXPECT_EQ(Application.sprites[slot]->interactive, 0) << slot;
   EXPECT_EQ(ScreenUpdateCallback, IgnoreOverlayUpdate);
   EXPECT_EQ(ScreenInputCallback, RecordInput);
   Application.sprites[7]->interactive = 1;  // made interactive while the overlay is up
   SetInputCallback(nullptr);
   CloseOverlay();
   EXPECT_EQ(OverlayActive, 0);
-  EXPECT_EQ(Application.sprites[4]->interactive, 1);
-  EXPECT_EQ(Application.sprites[1600]->interactive, 1);
+  for (std::int32_t slot : {0, 4, 1600, SpriteCount - 1})
+    EXPECT_EQ(Application.sprites[slot]->interactive, 1) << slot;
   EXPECT_EQ(Application.sprites[7]->interactive, 1);
   EXPECT_EQ(ScreenInputCallback, RecordInput);
   EXPECT_EQ(ScreenUpdateCallback, SomeUpdate);

@@ -161,6 +161,11 @@ TEST_F(TextTableTest, OversizedInputStaysInsideTheTable) {
   Load(big);
   EXPECT_EQ(TextCount, TextTableSize);
   EXPECT_STREQ(GetText(TextTableSize - 1), ("t" + std::to_string(TextTableSize - 1)).c_str());
+  // The used-id list keeps its first 9999 ids.
+  UsedTextIdCount = 0;
+  for (TextId id = 0; id < TextTableSize; ++id) GetText(id);
+  EXPECT_EQ(UsedTextIdCount, UsedTextIdCapacity);
+  EXPECT_EQ(UsedTextIds[UsedTextIdCapacity - 1], UsedTextIdCapacity - 1);
 
   // One text longer than the whole pool is cut at the pool's end.
   std::memset(TextTable, 0, sizeof TextTable);

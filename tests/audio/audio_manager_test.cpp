@@ -191,7 +191,8 @@ TEST_F(AudioManager, VolumeOptionSetsThePathLevel) {
   struct Case {
     std::int32_t volume, level;
   };
-  for (const Case c : {Case{100, 0}, Case{50, -1250}, Case{0, -2500}, Case{150, 0}, Case{-5, -2500}, Case{33, -1675}}) {
+  for (const Case c : {Case{100, 0}, Case{50, -1250}, Case{0, -2500}, Case{150, 0}, Case{-5, -2500},
+                       Case{33, -1675}, Case{101, 0}, Case{-1, -2500}, Case{99, -25}, Case{1, -2475}}) {
     SCOPED_TRACE(c.volume);
     EXPECT_TRUE(SetAudioVolume(0, c.volume));
     EXPECT_EQ(SoundAudioPath->Volume(), c.level);

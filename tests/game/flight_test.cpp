@@ -1,5 +1,6 @@
 // The lander game's frame: countdown, flight, landing, docking and evacuation rules,
 // crash pictures and the display.
+#include <algorithm>
 #include <cmath>
 
 #include "game_fixture.h"
@@ -115,12 +116,48 @@ TEST_F(Flight, DragStepsPerFrameAreNotMirrored) {
     EXPECT_EQ(Game.lander.horizontalVelocity, c.after) << c.before;
     EXPECT_FLOAT_EQ(Game.lander.x, 200.0f + c.after / 100.0f * 5.0f) << c.before;
   }
-  // Drifting into a wall stops there.
-  Flying(MissionTouchdown, 1, 100);
-  Game.lander.horizontalVelocity = -500;
-  Frame(1.0f);
-  EXPECT_EQ(Game.lander.x, 0.0f);
+  // Drifting into a wall stops there, also when the drift ends exactly on it.
+  const struct {
+    float x, before, xAfter, after;
+  } walls[] = {{1, -500, 0, 0}, {0.5f, -11, 0, 0}, {447.5f, 12, 448, 0}, {446, 12, 446.5f, 10}};
+  for (const auto& w : walls) {
+    Flying(MissionTouchdown, w.x, 100);
+    Game.lander.horizontalVelocity = w.before;
+    Frame(1.0f);
+    EXPECT_EQ(Game.lander.x, w.xAfter) << w.x;
+    EXPECT_EQ(Game.lander.horizontalVelocity, w.after) << w.x;
+  }
+}
+
+// The jets push by 25 a frame while the speed is inside 1200 either way, the field's edges
+// stop the lander but leave its speed, and an empty tank pushes nothing.
+TEST_F(Flight, SideJetLimitsAndTheEdges) {
+  const struct {
+    std::int32_t jet;
+    float x, before, xAfter, after;
+  } cases[] = {
+      {SideJetRight, 100, 1175, 102.4f, 1200},  {SideJetRight, 100, 1190, 102.43f, 1215},
+      {SideJetRight, 100, 1200, 102.4f, 1200},  {SideJetLeft, 100, -1175, 97.6f, -1200},
+      {SideJetLeft, 100, -1190, 97.57f, -1215}, {SideJetLeft, 100, -1200, 97.6f, -1200},
+      {SideJetRight, 446, 1200, 448, 1200},     {SideJetLeft, 1.5f, -1200, 0, -1200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.before);
+    Flying(MissionTouchdown, c.x, 100);
+    Game.sideJet = c.jet;
+    Game.lander.horizontalVelocity = c.before;
+    Frame(kTick);
+    EXPECT_EQ(Game.lander.horizontalVelocity, c.after);
+    EXPECT_NEAR(Game.lander.x, c.xAfter, 1e-3);
+    EXPECT_FLOAT_EQ(Game.lander.fuel, 299.0f);
+  }
+  Flying(MissionTouchdown, 100, 100);
+  Game.lander.fuel = 0;
+  Game.sideJet = SideJetLeft;
+  Frame(kTick);
   EXPECT_EQ(Game.lander.horizontalVelocity, 0.0f);
+  EXPECT_EQ(Game.sideJet, SideJetNone);
+  EXPECT_FALSE(Visible(RightBurnerSlot));
 }
 
 TEST_F(Flight, GroundContactRules) {
@@ -244,6 +281,17 @@ TEST_F(Flight, StationContactRules) {
       {145, 111, -100, decltype(cases[0].result)::Collide, 6},  // right edge 177 > 176
       {130, 111, -501, decltype(cases[0].result)::Collide, 1001},
       {300, 111, -100, decltype(cases[0].result)::None, 5},     // apart
+      {122, 111, -100, decltype(cases[0].result)::Dock, 5},     // left edge on the zone's
+      {144, 111, -100, decltype(cases[0].result)::Dock, 5},     // right edge 176 on its end
+      // Touching counts as contact: on each side, outside the zone.
+      {68, 120, -100, decltype(cases[0].result)::Collide, 6},   // right edge 100
+      {67, 120, -100, decltype(cases[0].result)::None, 5},
+      {203, 120, -100, decltype(cases[0].result)::Collide, 6},  // left edge 203
+      {204, 120, -100, decltype(cases[0].result)::None, 5},
+      {110, 100, -100, decltype(cases[0].result)::Collide, 6},  // bottom on the top 100
+      {110, 99, -100, decltype(cases[0].result)::None, 5},
+      {130, 174, -100, decltype(cases[0].result)::Collide, 6},  // top on the bottom 142
+      {130, 175, -100, decltype(cases[0].result)::None, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.bottom << " " << c.velocity);
@@ -385,6 +433,26 @@ TEST_F(Flight, StationDriftsRightAndWrapsAround) {
   MoveStation(1.0f);
   EXPECT_EQ(Game.stationX, -105.0f);
   EXPECT_FLOAT_EQ(Game.stationY, 101.0f);
+
+  // It starts again from the left on reaching 530, and is lost on reaching 535.
+  const struct {
+    float x, y, xAfter;
+    bool lost;
+  } limits[] = {{524.5f, 0, 529.5f, false}, {525, 0, -105, false},
+                {0, 534.4f, 0, false},      {0, 534.5f, 0, true}};
+  for (const auto& c : limits) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+    Game.round = RoundRunning;
+    Game.stationLost = 0;
+    Game.stationX = c.x;
+    Game.stationY = c.y;
+    MoveStation(0.5f);
+    EXPECT_EQ(Game.stationLost, c.lost ? 1 : 0);
+    EXPECT_EQ(Game.round, c.lost ? RoundFailure : RoundRunning);
+    if (c.y == 0) {
+      EXPECT_FLOAT_EQ(Game.stationX, c.xAfter);
+    }
+  }
 }
 
 TEST_F(Flight, AsteroidCrossesAndHitsWithAShrunkRectangle) {
@@ -397,20 +465,75 @@ TEST_F(Flight, AsteroidCrossesAndHitsWithAShrunkRectangle) {
   EXPECT_EQ(Game.asteroidX, 500.0f);
   EXPECT_GE(Game.asteroidY, 50.0f);
   EXPECT_LT(Game.asteroidY, 350.0f);
+  // Reaching -50 exactly starts it again (at 20 pixels a second at the height 0).
+  Game.asteroidY = 0;
+  Game.asteroidX = -39.5f;
+  MoveAsteroid(0.5f);
+  EXPECT_EQ(Game.asteroidX, -49.5f);
+  Game.asteroidY = 0;
+  Game.asteroidX = -40;
+  MoveAsteroid(0.5f);
+  EXPECT_EQ(Game.asteroidX, 500.0f);
 
   const struct {
-    float x;
+    float x, y;
     bool hit;
-  } cases[] = {{74, false}, {75, true}, {133, true}, {134, false}};
+  } cases[] = {{74, 100, false}, {75, 100, true},  {133, 100, true}, {134, 100, false},
+               {100, 74, false}, {100, 75, true},  {100, 133, true}, {100, 134, false}};
   for (const auto& c : cases) {
     Flying(MissionEvacuation, c.x, 300);
     Game.collisionCounter = 2;
     MoveSlot(AsteroidSlot, 100, 100);  // 100..140, 107..133 shrunk
-    MoveSlot(LanderSlot, c.x, 100);
+    MoveSlot(LanderSlot, c.x, c.y);
     DebugText.clear();
     CheckAsteroidHit();
-    EXPECT_EQ(Game.round, c.hit ? RoundFailure : RoundRunning) << c.x;
-    EXPECT_EQ(DebugText, c.hit ? "Asteroid: 3 \n" : "") << c.x;
+    EXPECT_EQ(Game.round, c.hit ? RoundFailure : RoundRunning) << c.x << " " << c.y;
+    EXPECT_EQ(DebugText, c.hit ? "Asteroid: 3 \n" : "") << c.x << " " << c.y;
+  }
+}
+
+// The random draws of the field cover their whole ranges and nothing beyond: the pad's left
+// edge 0..419 (a round's start and the evacuation's), the stars' places 0..479 and 0..799,
+// the asteroid's first height 50..69 and its later ones 50..349.
+TEST_F(Flight, RandomPlacesReachBothEndsOfTheirRanges) {
+  struct Range {
+    float low = 1e9f, high = -1e9f;
+    void Add(float v) {
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  } pad, evacuationPad, starX, starY, firstHeight, laterHeight;
+  os::SeedRandom(5);
+  for (int i = 0; i < 20000; ++i) {
+    ClickStart();
+    pad.Add(Game.padX);
+    Game.level = 6;
+    Game.stage = MissionDocking;
+    Game.round = RoundSuccess;
+    KeyDown(32);
+    evacuationPad.Add(Game.padX);
+    firstHeight.Add(Game.asteroidY);
+    Game.asteroidX = -50;
+    MoveAsteroid(0.0f);
+    laterHeight.Add(Game.asteroidY);
+  }
+  for (int i = 0; i < 40; ++i) {
+    StartNewGame();
+    for (const StarField& s : Game.stars) {
+      starX.Add(s.x);
+      starY.Add(s.y);
+    }
+  }
+  const struct {
+    const char* what;
+    Range range;
+    float low, high;
+  } cases[] = {{"pad", pad, 0, 419},           {"evacuation pad", evacuationPad, 0, 419},
+               {"star x", starX, 0, 479},       {"star y", starY, 0, 799},
+               {"first height", firstHeight, 50, 69}, {"later height", laterHeight, 50, 349}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.range.low, c.low) << c.what;
+    EXPECT_EQ(c.range.high, c.high) << c.what;
   }
 }
 
@@ -469,7 +592,10 @@ TEST_F(Flight, ViewScrollsAboveTheSeamAndStandsBelowIt) {
     float y;
     float landerTop, groundTop;
     bool groundShown;
-  } cases[] = {{100, 160, 0, false}, {236, 160, 599, true}, {267, 160, 568, true}, {400, 293, 568, true}};
+  } cases[] = {{100, 160, 0, false},   {235, 160, 0, false},   {235.5f, 160, 599, true},
+               {236, 160, 599, true},   {267, 160, 568, true},  {400, 293, 568, true},
+               {500, 393, 568, true},   {500.5f, 393, 568, true}, {-200, 160, 0, false},
+               {-200.5f, 160, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.y);
     Flying(MissionTouchdown, 50, c.y);
@@ -495,6 +621,91 @@ TEST_F(Flight, ViewScrollsAboveTheSeamAndStandsBelowIt) {
     if (Visible(StarSlots + star)) {
       EXPECT_EQ(S(StarSlots + star)->bounds.top, static_cast<int>(sy));
     }
+  }
+}
+
+// Star i of layer n (i below 166: 1, below 332: 2, else 3) is drawn min(y, 512) / n above
+// its place, and shown from screen y 0 to 600, both ends included.
+TEST_F(Flight, StarsScrollByLayerUpToTheLimit) {
+  const struct {
+    int star;
+    float starY, landerY;
+    bool shown;
+    int top;
+  } cases[] = {
+      {165, 700, 511, true, 189}, {165, 700, 512, true, 188},     {165, 700, 600, true, 188},
+      {166, 700, 600, true, 444}, {331, 700, 600, true, 444},     {332, 700, 600, true, 529},
+      {332, 700, 300, true, 600}, {332, 700.5f, 300, false, 0},   {165, 512, 600, true, 0},
+      {165, 511.5f, 600, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.star << " " << c.starY << " " << c.landerY);
+    Flying(MissionTouchdown, 50, c.landerY);
+    Game.engineOn = 1;
+    Game.lander.fuel = 0.5f;  // no height change this frame
+    Game.stars[c.star].y = c.starY;
+    Frame(kTick);
+    ASSERT_EQ(Game.lander.y, c.landerY);
+    EXPECT_EQ(Visible(StarSlots + c.star), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(S(StarSlots + c.star)->bounds.top, c.top);
+    }
+  }
+}
+
+// A person and the asteroid are drawn while their screen y is within -100..600, both ends
+// included.
+TEST_F(Flight, PeopleAndAsteroidBandIncludesItsEnds) {
+  const struct {
+    float screenY;
+    bool shown;
+  } cases[] = {{-100.5f, false}, {-100, true}, {600, true}, {600.5f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screenY);
+    Flying(MissionEvacuation, 224, 0);  // above the seam: they are drawn 267 lower
+    SetUpStationAndAsteroid();
+    Game.stationX = 100;
+    Game.stationY = c.screenY + 15 - 267;  // the first person stands 15 above its top
+    Game.asteroidX = 400;
+    Game.asteroidY = c.screenY - 267;
+    Frame(0.0f);
+    EXPECT_EQ(Visible(PeopleSlots), c.shown);
+    EXPECT_EQ(Visible(AsteroidSlot), c.shown);
+  }
+}
+
+// The numbers are the values rounded to whole units (a half to the even neighbour, as the
+// C library prints "%1.0f"); the colours follow the values themselves: the fuel is red at 30
+// and below, the velocity below -300.
+TEST_F(Flight, HeadsUpNumbersRoundWhileTheirColoursTakeTheExactValue) {
+  const struct {
+    float y, fuel, velocity;
+    const char *altitude, *fuelText, *velocityText;
+    bool fuelRed, velocityRed;
+  } cases[] = {
+      {100, 30.6f, 0, "552", "31", "0", false, false},
+      {100, 30.5f, 0, "552", "30", "0", false, false},
+      {100, 30.4f, 0, "552", "30", "0", false, false},
+      {100, 30, -300, "552", "30", "-300", true, false},
+      {100, 29.99f, -299.5f, "552", "30", "-300", true, false},
+      {100, 29.5f, -300.5f, "552", "30", "-300", true, true},
+      {652.4f, 0, -1200, "0", "0", "-1200", true, true},  // altitude -0.4, not shown
+      {652.6f, 500, 1200, "0", "500", "1200", false, false},
+      {-10, 300, 0, "662", "300", "0", false, false},  // risen above the top of the zone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.y << " " << c.fuel << " " << c.velocity);
+    Flying(MissionTouchdown, 50, c.y);
+    Game.controlsOn = 0;  // the display alone
+    Game.lander.fuel = c.fuel;
+    Game.lander.verticalVelocity = c.velocity;
+    Frame(0.0f);
+    EXPECT_STREQ(S(AltitudeNumberSlot)->text, c.altitude);
+    EXPECT_STREQ(S(FuelNumberSlot)->text, c.fuelText);
+    EXPECT_STREQ(S(VelocityNumberSlot)->text, c.velocityText);
+    const auto px = Render();
+    EXPECT_EQ(CountNear(px, 640, 196, 720, 216, 255, 0, 0) > 0, c.fuelRed);
+    EXPECT_EQ(CountNear(px, 640, 216, 720, 236, 255, 0, 0) > 0, c.velocityRed);
   }
 }
 

@@ -80,6 +80,9 @@ TEST_F(GameScreen, NewGamePlacesStarsInThreeLayersAndResetsTheLander) {
 }
 
 TEST_F(GameScreen, StartButtonBeginsACountdownAtLevelZero) {
+  // Every message of a round's end goes, the first and the last of each band too.
+  for (std::int32_t slot = SuccessSlot; slot <= EvacSlot; ++slot) ShowSlotStatic(slot);
+  for (int i = 0; i < 7; ++i) ShowSlotStatic(PromotionSlots + i);
   Game.level = 4;
   Game.stage = MissionEvacuation;
   Game.stationLost = 1;
@@ -95,6 +98,8 @@ TEST_F(GameScreen, StartButtonBeginsACountdownAtLevelZero) {
   EXPECT_EQ(Game.controlsOn, 0);
   EXPECT_EQ(Game.lander.x, 224.0f);
   EXPECT_FALSE(Visible(StationSlot));
+  for (std::int32_t slot = SuccessSlot; slot <= EvacSlot; ++slot) EXPECT_FALSE(Visible(slot)) << slot;
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(Visible(PromotionSlots + i)) << i;
   EXPECT_EQ(Sounds, (std::vector<SoundEvent>{Played(SoundBleep), Played(SoundBackground, false, true)}));
 }
 

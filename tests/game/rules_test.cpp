@@ -11,22 +11,32 @@ constexpr std::uint32_t kSpace = 32;
 
 using Rules = GameScreenTest;
 
-TEST_F(Rules, EngineAtTheTopOfTheZoneStopsTheClimb) {
+// The engine moves the lander only while it is above height 1 and more than one unit of
+// fuel is left after the frame's burn; the last unit stops it.
+TEST_F(Rules, EngineAtTheTopOfTheZoneAndOnItsLastUnits) {
   struct Case {
-    float y, velocity, yAfter, velocityAfter;
+    float y, velocity, fuel, yAfter, velocityAfter, fuelAfter;
+    std::int32_t engineAfter;
   } cases[] = {
-      {0.0f, 300, 0.0f, 0},          // not above 1: no move, and at 0 the climb stops
-      {1.5f, 1000, -8.5f, 0},        // climbs past the top in this frame
-      {50.0f, 300, 47.0f, 325},      // below the top it goes on climbing
+      {0.0f, 300, 300, 0.0f, 0, 299, 1},     // not above 1: no move, and at 0 the climb stops
+      {1.0f, 300, 300, 1.0f, 325, 299, 1},   // 1 is not above 1 either
+      {1.5f, 1000, 300, -8.5f, 0, 299, 1},   // climbs past the top in this frame
+      {50.0f, 300, 300, 47.0f, 325, 299, 1}, // below the top it goes on climbing
+      {50.0f, 300, 2.5f, 47.0f, 325, 1.5f, 1},
+      {50.0f, 300, 2.0f, 50.0f, 325, 1.0f, 1},  // one unit left: it hangs
+      {50.0f, 300, 1.0f, 50.0f, 325, 0.0f, 0},  // the last unit
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.y);
+    SCOPED_TRACE(testing::Message() << c.y << " " << c.fuel);
     Flying(MissionTouchdown, 224, c.y);
     Game.lander.verticalVelocity = c.velocity;
+    Game.lander.fuel = c.fuel;
     Game.engineOn = 1;
     Frame(kTick);
     EXPECT_FLOAT_EQ(Game.lander.y, c.yAfter);
     EXPECT_FLOAT_EQ(Game.lander.verticalVelocity, c.velocityAfter);
+    EXPECT_FLOAT_EQ(Game.lander.fuel, c.fuelAfter);
+    EXPECT_EQ(Game.engineOn, c.engineAfter);
   }
 }
 

@@ -158,10 +158,12 @@ TEST_F(LogoScreenTest, BlocksFallBounceAndSpinThenSinkAfterSixSeconds) {
 }
 
 TEST_F(LogoScreenTest, PromptAndItsFadeStartOnceAfterSixSeconds) {
-  LogoClock = 5.99f;
-  UpdateLogoScreen(0.0f);
-  EXPECT_EQ(LogoPromptShown, 0);
-  EXPECT_EQ(FadeTime, 0.0f);
+  for (float clock : {5.99f, 6.0f}) {  // six seconds are not yet past six
+    LogoClock = clock;
+    UpdateLogoScreen(0.0f);
+    EXPECT_EQ(LogoPromptShown, 0) << clock;
+    EXPECT_EQ(FadeTime, 0.0f) << clock;
+  }
 
   UpdateLogoScreen(0.02f);
   EXPECT_EQ(LogoPromptShown, 1);

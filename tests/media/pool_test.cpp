@@ -40,6 +40,7 @@ TEST_F(Pool, LookupFindsTheFirstEqualNameAndRewritesForTheSecondTextureSet) {
       {1, "textures\\sold1.tga", 4, "texture2\\sold1.tga"},
       {1, "Textures\\sold1.tga", 1000, "Textures\\sold1.tga"},  // capital T: not rewritten
       {1, "texture", 1000, "texture"},                          // shorter than 8
+      {1, "textures", 1000, "texture2"},                        // 8 is long enough
       {1, "xdata\\hq.x", 5, "xdata\\hq.x"},
       {0, "XDATA\\HQ.X", 1000, "XDATA\\HQ.X"},                  // exact comparison
       {0, "CD3DFile_Mesh", 0, "CD3DFile_Mesh"},
@@ -74,6 +75,19 @@ TEST_F(Pool, ReleasedEntriesKeepTheirNamesButNothingElse) {
   EXPECT_EQ(Application.meshPool[0]->vertices[0], nullptr);
   EXPECT_EQ(Application.meshPool[0]->vertexCount[0], 3);
   EXPECT_EQ(GetPoolEntry(999), Application.meshPool[999]);
+}
+
+// The lookup and the entry access reach the pool's last entry and stop at its end.
+TEST_F(Pool, LastEntryIsFoundAndNothingPastIt) {
+  Name(999, "xdata\\last.x");
+  char name[] = "xdata\\last.x";
+  EXPECT_EQ(FindPoolEntryByName(name), 999);
+  char missing[] = "xdata\\none.x";
+  EXPECT_EQ(FindPoolEntryByName(missing), MeshPoolSize);
+  EXPECT_EQ(GetPoolEntry(0), Application.meshPool[0]);
+  EXPECT_EQ(GetPoolEntry(999), Application.meshPool[999]);
+  EXPECT_EQ(GetPoolEntry(1000), nullptr);
+  EXPECT_EQ(GetPoolEntry(-1), nullptr);
 }
 
 TEST_F(Pool, UploadRebuildsOnlyWhenForced) {

@@ -63,6 +63,14 @@ TEST_F(FadeTest, DarkensTheWholeScreenThenClearsOnSchedule) {
   EXPECT_EQ(updates, 11);  // 0.0001 + 0.04 + 9 x 0.5 is still inside, the next passes 5
   DrawFrame();
   EXPECT_EQ(Find(Read(), 0xFFFFFF).count, kW * kH);
+
+  // Reaching the duration exactly is still inside; only passing it ends the fade.
+  StartFadeOut(1.0f, 2.0f);
+  Application.frameSeconds = 1.0f;
+  AdvanceFade();
+  EXPECT_EQ(FadeTime, 2.0f);
+  AdvanceFade();
+  EXPECT_EQ(FadeTime, 0.0f);
 }
 
 TEST_F(FadeTest, RectangleFadesOnlyItsPixels) {

@@ -95,24 +95,41 @@ TEST_F(FontTest, EmptyAndControlOnlyTextsLeaveTheEmptyRectangle) {
   }
 }
 
+// 300 glyphs fit; a shadowed text of n characters keeps its shadow whole and 300 - n text
+// glyphs, and the text glyph that fills the buffer does not count in the bounds.
 TEST_F(FontTest, LayoutStopsWhenTheBufferIsFull) {
-  const std::string two00(200, 'A');
-  ShowLabel(4, 0, 0, FontSmall, two00.c_str(), 0);
-  EXPECT_EQ(Slot(4)->triangleCount, 600u);  // 200 shadow glyphs and 100 text glyphs
-  const std::string long400(400, 'A');
-  ShowLabelPlain(5, 0, 0, FontSmall, long400.c_str(), 0);
-  EXPECT_EQ(std::strlen(Slot(5)->text), 299u);
-  EXPECT_EQ(Slot(5)->triangleCount, 598u);  // the text is kept to 299 characters
+  const struct {
+    int length;
+    bool shadowed;
+    std::uint32_t triangles;
+    bool bounded;
+  } cases[] = {{150, true, 600, true}, {151, true, 600, true},  {200, true, 600, true},
+               {298, true, 600, true}, {299, true, 600, false}, {299, false, 598, true},
+               {300, false, 598, true}, {400, false, 598, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << (c.shadowed ? " shadowed" : ""));
+    const std::string text(static_cast<std::size_t>(c.length), 'A');
+    if (c.shadowed) {
+      ShowLabel(4, 0, 0, FontSmall, text.c_str(), 0);
+    } else {
+      ShowLabelPlain(4, 0, 0, FontSmall, text.c_str(), 0);
+    }
+    EXPECT_EQ(std::strlen(Slot(4)->text), std::min<std::size_t>(text.size(), 299u));
+    EXPECT_EQ(Slot(4)->triangleCount, c.triangles);
+    EXPECT_EQ(Slot(4)->bounds.left, c.bounded ? 0 : 6000);
+  }
 }
 
 TEST_F(FontTest, DrawStringBatchesEvery300Glyphs) {
   BitmapFont* f = Application.fonts[FontSmall];
-  const std::string text(301, 'A');
   Begin();
-  dev->ResetCounters();
-  EXPECT_EQ(f->DrawString(0, 0, 0xFFFFFFFFu, text.c_str(), 0), gfx::kOk);
-  EXPECT_EQ(dev->GetCounters().drawCalls, 2u);
-  EXPECT_EQ(dev->GetCounters().triangles, 602u);
+  for (const auto& [glyphs, draws] : {std::pair{299, 1u}, {300, 1u}, {301, 2u}, {600, 2u}, {601, 3u}}) {
+    const std::string text(static_cast<std::size_t>(glyphs), 'A');
+    dev->ResetCounters();
+    EXPECT_EQ(f->DrawString(0, 0, 0xFFFFFFFFu, text.c_str(), 0), gfx::kOk);
+    EXPECT_EQ(dev->GetCounters().drawCalls, draws) << glyphs;
+    EXPECT_EQ(dev->GetCounters().triangles, 2u * static_cast<std::uint32_t>(glyphs)) << glyphs;
+  }
   End();
 }
 

@@ -185,6 +185,8 @@ TEST_F(SlotsTest, PicturesFromFlagsCellsAndBackgrounds) {
   EXPECT_EQ(Slot(1)->x, 0);  // 10 - 50 is below 0
   EXPECT_EQ(Slot(1)->anchorX, 10);
   EXPECT_EQ(Slot(1)->interactive, 1);
+  ShowPicture(4, 49.5f, 50, 100, 20, "pic.tga", MakeSourceRect(0, 0, 80, 20), 1);
+  EXPECT_EQ(Slot(4)->x, 0);  // half a pixel below 0 is below 0 too
   ShowPicture(2, 300, 50, 100, 20, "pic.tga", MakeSourceRect(0, 0, 80, 20), 257);
   EXPECT_EQ(Slot(2)->usePool, 0);  // only 256 exactly takes the pool
   EXPECT_NE(Slot(2)->device, nullptr);
@@ -232,6 +234,15 @@ std::vector<SpriteState> Snapshot() {
   for (const BitmapFont* f : Application.fonts)
     out.push_back({nullptr, 0, 0, 0, f->textColour, f->shadowColour, 0, 0});
   return out;
+}
+
+// A font type outside 0..2 lays the label out in the large font.
+TEST_F(SlotsTest, FontTypesOutsideTheThreeTakeTheLargeFont) {
+  UseWhiteColours();
+  for (std::int32_t type : {-1, 0, 2, 3}) {
+    ShowLabel(5, 10, 10, type, "A", 0);
+    EXPECT_EQ(Slot(5)->font, Application.fonts[type == 2 ? FontSmall : FontLarge]) << type;
+  }
 }
 
 TEST_F(SlotsTest, SlotsOutOfRangeAndNonLabelsChangeNothing) {

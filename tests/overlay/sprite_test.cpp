@@ -95,6 +95,9 @@ TEST_F(SpriteTest, ScaledCentringStopsAtTheLeftEdgeAndMovesFollow) {
   ASSERT_EQ(s->PlaceScaled(200, 20, 1.25f), gfx::kOk);  // 100 wide
   EXPECT_EQ(s->x, 0);
   EXPECT_EQ(s->bounds.right, 100);
+  s->anchorX = 49.5f;  // half a pixel short of the edge
+  s->PlaceScaled(200, 20, 1.25f);
+  EXPECT_EQ(s->x, 0);
   s->anchorX = 300;
   s->PlaceScaled(200, 20, 1.25f);
   EXPECT_EQ(s->x, 250);

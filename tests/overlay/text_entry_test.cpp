@@ -103,6 +103,14 @@ TEST_F(TextEntryTest, CaseShiftCapsLockAndOddKeys) {
   Press(SDLK_PAGEUP);
   Press(SDLK_UP);
   EXPECT_EQ(Line(), "aA1AA$!&");
+  // Both ends of the typed keys: the space (32) and Z (90), lower and upper case.
+  Type(" z");
+  Send(SDL_KEYDOWN, SDLK_LSHIFT);
+  Pump();
+  Type("z");
+  Send(SDL_KEYUP, SDLK_LSHIFT);
+  Pump();
+  EXPECT_EQ(Line(), "aA1AA$!& zZ");
 }
 
 TEST_F(TextEntryTest, CaretFollowsTheAdvances) {

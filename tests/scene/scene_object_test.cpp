@@ -75,6 +75,10 @@ TEST_F(ObjectTest, RadiusIsAtLeastHalfTheBoxDiagonal) {
   AddMesh(0, "far.x", {V(0, 0, 0), V(0.1f, 0, 0), V(0, 0.1f, 0), V(6, 8, 0)}, {0, 1, 2});
   const std::int32_t i = Create("far.x", "", {});
   EXPECT_FLOAT_EQ(Obj(i).radius, 5.0f);
+  // Also when the indexed vertices reach within a fraction of it: 5 from their centre,
+  // while a vertex outside them makes half the diagonal 5.15.
+  AddMesh(1, "near.x", {V(0, 0, 0), V(6, 8, 0), V(3, 4, 0), V(6.5f, 8, 0)}, {0, 1, 2});
+  EXPECT_FLOAT_EQ(Obj(Create("near.x", "", {})).radius, std::sqrt(6.5f * 6.5f + 64.0f) / 2);
 }
 
 TEST_F(ObjectTest, MissingMeshOrTextureAndAFullTable) {
@@ -221,8 +225,8 @@ TEST_F(ObjectTest, DetailLevelTakesTheFinestLevelWithBuffers) {
   EXPECT_EQ(o.renderType, RenderBuffers);
   struct Case {
     std::int32_t level, detail, type;
-  } cases[] = {{2, 0, RenderBuffers}, {7, 0, RenderBuffers}, {-1, 0, RenderMesh},
-               {0, 0, RenderBuffers}};
+  } cases[] = {{2, 0, RenderBuffers}, {3, 0, RenderBuffers}, {7, 0, RenderBuffers},
+               {-1, 0, RenderMesh},    {-2, 0, RenderBuffers}, {0, 0, RenderBuffers}};
   for (const Case& c : cases) {
     SelectSceneObjectLod(&o, c.level);
     EXPECT_EQ(o.detailLevel, c.detail) << c.level;
@@ -239,6 +243,45 @@ TEST_F(ObjectTest, DetailLevelTakesTheFinestLevelWithBuffers) {
   o.renderType = RenderHalo;
   SelectSceneObjectLod(&o, -1);
   EXPECT_EQ(o.renderType, RenderHalo);
+}
+
+// By distance from the eye: level 1 beyond 500, level 2 beyond 1500 when fog hides detail,
+// level 1 at any distance while the frame rate is below 25.
+TEST_F(ObjectTest, DetailLevelByDistanceAndFrameRate) {
+  MeshObject* m = AddMesh(0, "cube.x", CubeVertices(), CubeIndices(), true);
+  for (int l = 1; l < MeshDetailLevels; ++l) {
+    m->vertexBuffers[l] = m->vertexBuffers[0];
+    m->indexBuffers[l] = m->indexBuffers[0];
+  }
+  const std::int32_t i = Create("cube.x", "", {});
+  const gfx::Vector3 eye = CameraEye;
+  const std::int32_t fog = FogEnabled, fogMode = Options.fogMode;
+  const float fps = Application.framesPerSecond;
+  const struct {
+    float distance, fps;
+    std::int32_t fogEnabled, fogMode, level;
+  } cases[] = {{500, 30, 1, 0, 0},    {500.5f, 30, 1, 0, 1}, {1500, 30, 1, 0, 1},
+               {1500.5f, 30, 1, 0, 2}, {1500.5f, 30, 0, 0, 1}, {1500.5f, 30, 1, 2, 1},
+               {100, 25, 1, 0, 0},     {100, 24.9f, 1, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << " " << c.fps << " " << c.fogEnabled
+                                    << " " << c.fogMode);
+    Obj(i).position = {0, 0, 0};
+    CameraEye = {0, 0, -c.distance};
+    Application.framesPerSecond = c.fps;
+    FogEnabled = c.fogEnabled;
+    Options.fogMode = c.fogMode;
+    SelectSceneObjectLodByDistance(&Obj(i));
+    EXPECT_EQ(Obj(i).detailLevel, c.level);
+  }
+  for (int l = 1; l < MeshDetailLevels; ++l) {
+    m->vertexBuffers[l] = nullptr;
+    m->indexBuffers[l] = nullptr;
+  }
+  CameraEye = eye;
+  FogEnabled = fog;
+  Options.fogMode = fogMode;
+  Application.framesPerSecond = fps;
 }
 
 TEST_F(ObjectTest, ShowHideFindAndShown) {

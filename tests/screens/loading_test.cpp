@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/errors.h"
 #include "app/text_table.h"
@@ -17,6 +18,9 @@ namespace {
 using screenstest::CopyFromGame;
 using screenstest::WriteFile;
 
+std::vector<std::uint32_t> Pauses;
+void RecordPause(std::uint32_t ms) { Pauses.push_back(ms); }
+
 class LoadingTest : public screenstest::ScreensTest {
  protected:
   void SetUp() override {
@@ -29,6 +33,12 @@ class LoadingTest : public screenstest::ScreensTest {
     HandOverDelay = 10.0f;
     HandOverDone = 0;
     FrameFactor = 1.0f;
+    Pauses.clear();
+    os::SetSleepHook(RecordPause);
+  }
+  void TearDown() override {
+    os::SetSleepHook(nullptr);
+    ScreensTest::TearDown();
   }
 
   // The loading screen from its build to the end of the load pass.
@@ -38,8 +48,9 @@ class LoadingTest : public screenstest::ScreensTest {
     GoToScreen(ScreenLoading);
     LoadingWaitTimer = 0.0f;
     ScreenUpdateCallback(1.0f);
+    ScreenUpdateCallback(0.99f);
     EXPECT_EQ(Application.loadGo, 0);  // still showing the picture
-    ScreenUpdateCallback(1.0f);
+    ScreenUpdateCallback(0.01f);       // two seconds
   }
 
   static std::string PoolName(int i) { return Application.meshPool[i]->name; }
@@ -69,6 +80,7 @@ TEST_F(LoadingTest, ListsFillThePoolInOrderWithFramesBetweenFiles) {
   EXPECT_EQ(PoolName(3), EmptyMeshName);
   for (int i = 0; i < 3; ++i) EXPECT_NE(Application.meshPool[i]->deviceMesh, nullptr);
   EXPECT_EQ(Application.loadProgress, 6);  // three files and three device copies
+  EXPECT_EQ(Pauses, std::vector<std::uint32_t>(6, 10));
   EXPECT_EQ(Application.loadDone, 1);
   // Written by the last nested frame, after the last device copy.
   EXPECT_EQ(LabelText(1), "Loading 75% " + std::string(75, '.'));
@@ -99,6 +111,7 @@ TEST_F(LoadingTest, UnusableListsStillEndTheLoading) {
       {"no lists", nullptr, ""},
       {"line feeds only", "xdata\\dummy.x\nxdata\\dummy.x\n", "a.tga\n"},
       {"a name too long", nullptr, std::string(300, 'n') + "\r\n"},
+      {"a name one too long", nullptr, std::string(260, 'n') + "\r\n"},
       {"a zero byte ends the list", "\0xdata\\dummy.x\r\n", ""},
   };
   for (const Case& c : cases) {
@@ -113,6 +126,36 @@ TEST_F(LoadingTest, UnusableListsStillEndTheLoading) {
     EXPECT_EQ(Application.loadDone, 1);
   }
   EXPECT_EQ(Application.LoadAssetList("level\\nothing.txt", 1), AppErrorLoadMedia);
+
+  // The longest name the format has still counts.
+  WriteFile("level\\e_tex.txt", std::string(259, 'n') + "\r\n");
+  Application.loadTotal = 0;
+  EXPECT_EQ(Application.LoadAssetList("level\\e_tex.txt", 1), 0);
+  EXPECT_EQ(Application.loadTotal, 2);
+}
+
+// The pool takes 1000 files; a list naming more loads the first 1000 and reports the rest.
+TEST_F(LoadingTest, ListsFillThePoolToItsLastEntryAndNoFurther) {
+  CopyFromGame("xdata\\dummy.x");  // the quad a picture is shown on
+  overlaytest::WriteSolidTga("a.tga", 4, 4, 0xFFFF0000u);
+  WriteFile("level\\e_mesh.txt", "");
+  for (int names : {1000, 1001}) {
+    SCOPED_TRACE(names);
+    std::string list;
+    for (int i = 0; i < names; ++i) list += "a.tga\r\n";
+    WriteFile("level\\e_tex.txt", list);
+    static std::string debug;
+    debug.clear();
+    os::SetDebugSink([](const char* text) { debug += text; });
+    RunLoadingScreen();
+    os::SetDebugSink(nullptr);
+    EXPECT_EQ(Application.meshPoolCount, MeshPoolSize);
+    EXPECT_EQ(PoolName(MeshPoolSize - 1), "a.tga");
+    EXPECT_EQ(Application.loadProgress, 2 * MeshPoolSize);
+    EXPECT_EQ(Application.loadDone, 1);
+    EXPECT_EQ(debug.find("Media pool full") != std::string::npos, names > MeshPoolSize) << debug.substr(0, 500);
+    Application.ReleaseMeshPool();
+  }
 }
 
 TEST_F(LoadingTest, ProgressLabel) {
@@ -120,8 +163,10 @@ TEST_F(LoadingTest, ProgressLabel) {
     std::int32_t done, total;
     int percent;
   };
-  const Case cases[] = {{3, 20, 15}, {0, 20, 0}, {19, 20, 95}, {1, 3, 33},
-                        {25, 20, 100}, {0, 0, 100}};
+  // Cut towards zero: 66.7, 99.5 and 99.95 percent show 66 and 99.
+  const Case cases[] = {{3, 20, 15},    {0, 20, 0},       {19, 20, 95},  {1, 3, 33},
+                        {2, 3, 66},     {199, 200, 99},   {1999, 2000, 99},
+                        {20, 20, 100},  {25, 20, 100},    {0, 0, 100}};
   char text[ProgressTextSize];
   for (const Case& c : cases) {
     FormatLoadingProgress(text, c.done, c.total);
@@ -132,7 +177,14 @@ TEST_F(LoadingTest, ProgressLabel) {
 }
 
 TEST_F(LoadingTest, HandOverComesAfterTheSameTimeAtAnyFrameRate) {
-  for (float fps : {25.0f, 100.0f, 10.0f}) {
+  // The delay of 10 goes down by half the frame factor: at 25 frames a second on the frame
+  // that brings it to 0, 20 frames or 0.8 seconds.
+  const struct {
+    float fps, factor;
+    int frames;
+  } rates[] = {{25, 1.0f, 20}, {100, 0.25f, 80}, {10, 2.5f, 8}};
+  for (const auto& rate : rates) {
+    const float fps = rate.fps;
     SCOPED_TRACE(fps);
     Application.cursorSprites[0]->visible = 1;
     GoToScreen(ScreenLoading);
@@ -145,7 +197,7 @@ TEST_F(LoadingTest, HandOverComesAfterTheSameTimeAtAnyFrameRate) {
     Application.loadDone = 1;
     HandOverDelay = 10.0f;
     HandOverDone = 0;
-    FrameFactor = (1.0f / fps) / 0.04f;
+    FrameFactor = rate.factor;
     int frames = 0;
     while (CurrentScreen == ScreenLoading && frames < 1000) {
       ScreenUpdateCallback(1.0f / fps);
@@ -154,7 +206,7 @@ TEST_F(LoadingTest, HandOverComesAfterTheSameTimeAtAnyFrameRate) {
     EXPECT_EQ(CurrentScreen, ScreenGame);
     EXPECT_EQ(HandOverDone, 1);
     EXPECT_EQ(Application.cursorSprites[0]->visible, 1);
-    EXPECT_NEAR(frames / fps, 0.8f, 1.5f / fps);
+    EXPECT_EQ(frames, rate.frames);
   }
   Application.cursorSprites[0]->visible = 0;
 }

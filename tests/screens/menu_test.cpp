@@ -79,6 +79,9 @@ TEST_F(MenuTest, HoverFollowsTheButtons) {
 }
 
 TEST_F(MenuTest, QuitBoxBlocksTheMenuAndNoRestoresIt) {
+  // A label in the last slot takes the mouse too; the box holds it like the others.
+  ShowLabel(SpriteCount - 1, 10, 580, FontSmall, "last", 0);
+  ASSERT_EQ(Application.sprites[SpriteCount - 1]->interactive, 1);
   Send(kQuit, os::WM_LBUTTONUP);
   ASSERT_EQ(ScreenInputCallback, HandleConfirmDialogMessage);
   EXPECT_EQ(ConfirmKind, ConfirmQuit);
@@ -89,6 +92,7 @@ TEST_F(MenuTest, QuitBoxBlocksTheMenuAndNoRestoresIt) {
   EXPECT_EQ(LabelText(ConfirmLeftSlot), "Yes");
   EXPECT_EQ(LabelText(ConfirmRightSlot), "No");
   EXPECT_EQ(Application.sprites[kOptions]->interactive, 0);
+  EXPECT_EQ(Application.sprites[SpriteCount - 1]->interactive, 0);
 
   // Clicks where the menu's buttons lie reach nothing.
   Click(kOptions);
@@ -104,6 +108,7 @@ TEST_F(MenuTest, QuitBoxBlocksTheMenuAndNoRestoresIt) {
   for (std::int32_t slot = ConfirmDialogFirstSlot; slot <= ConfirmDialogLastSlot; ++slot)
     EXPECT_EQ(Application.sprites[slot]->device, nullptr) << slot;
   EXPECT_EQ(Application.sprites[kOptions]->interactive, 1);
+  EXPECT_EQ(Application.sprites[SpriteCount - 1]->interactive, 1);
   EXPECT_EQ(Application.sprites[BackgroundSlot]->interactive, 0);  // stays as it was
   EXPECT_FALSE(ClosePosted());
 

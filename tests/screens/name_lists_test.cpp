@@ -41,6 +41,20 @@ TEST_F(NameListsTest, NamesAreCutToTheirWidthAndEmptyLinesSkipped) {
   EXPECT_EQ(std::string(NameListJ[0]), std::string(39, 'J'));
 }
 
+// A list of width w keeps names of up to w - 1 characters whole and cuts longer ones there.
+TEST_F(NameListsTest, NamesAtTheWidthOfTheirList) {
+  WriteFile("level\\pNames.txt", "12345678\r\n123456789\r\n1234567890\r\n");
+  WriteFile("level\\rNames.txt", "R\r\n");
+  WriteFile("level\\hNames.txt", "H\r\n");
+  WriteFile("level\\jNames.txt", std::string(39, 'a') + "\r\n" + std::string(40, 'b') + "\r\n");
+  ASSERT_EQ(LoadNameLists(), 1);
+  EXPECT_STREQ(NameListP[0], "12345678");
+  EXPECT_STREQ(NameListP[1], "123456789");
+  EXPECT_STREQ(NameListP[2], "123456789");
+  EXPECT_STREQ(NameListJ[0], std::string(39, 'a').c_str());
+  EXPECT_STREQ(NameListJ[1], std::string(39, 'b').c_str());
+}
+
 TEST_F(NameListsTest, MissingListStopsTheReadAndLeavesTheRestAlone) {
   WriteFile("level\\pNames.txt", "Ace\r\nVega\r\n");
   WriteFile("level\\hNames.txt", "Hal\r\n");

@@ -72,8 +72,8 @@ TEST_F(OptionsScreenTest, SliderClickSetsTheVolume) {
     float knob;
   };
   // The bar's pixels run from 402; its right end lies past 560, where the volume stops.
-  const Case cases[] = {{402, 1, 402}, {403, 1, 403}, {480, 50, 480}, {500, 62, 500},
-                        {bar.right - 1, 100, 560}};
+  const Case cases[] = {{402, 1, 402},  {403, 1, 403},  {480, 50, 480},          {500, 62, 500},
+                        {559, 99, 559}, {560, 100, 560}, {561, 100, 560}, {bar.right - 1, 100, 560}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mouseX);
     SendAt(c.mouseX, y, os::WM_LBUTTONDOWN);

@@ -356,6 +356,9 @@ std::int64_t CounterNow();
 // Monotonic milliseconds since an arbitrary start, wrapping at 2^32.
 std::uint32_t MillisecondsNow();
 void SleepMilliseconds(std::uint32_t ms);
+// Test seam: when set, SleepMilliseconds calls this instead of sleeping.
+using SleepHook = void (*)(std::uint32_t ms);
+void SetSleepHook(SleepHook hook);
 
 // ---- Files -------------------------------------------------------------------------------
 

@@ -21,7 +21,17 @@ std::uint32_t MillisecondsNow() {
   return static_cast<std::uint32_t>(CounterNow() / 1000000);
 }
 
+namespace {
+SleepHook g_sleepHook = nullptr;
+}  // namespace
+
+void SetSleepHook(SleepHook hook) { g_sleepHook = hook; }
+
 void SleepMilliseconds(std::uint32_t ms) {
+  if (g_sleepHook != nullptr) {
+    g_sleepHook(ms);
+    return;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/game_app.h"
-#include "app/screens.h"
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
+#include "main_menu.h"
 
 namespace {
 
@@ -27,31 +27,6 @@ double ProcessCpuSeconds() {
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-void DrainMessages() {
-  os::Message msg;
-  while (os::PeekMessage(&msg, true)) {
-    if (msg.message != os::WM_QUIT) os::DispatchMessage(msg);
-  }
-}
-
-// Opens the game once in its window and shows the main menu; false when there is no display
-// or no run folder.
-bool MainMenuReady() {
-  static const bool ready = [] {
-    if (std::getenv("DISPLAY") == nullptr) return false;
-    if (!std::filesystem::exists(QUARVEND_GAME_DIR "/interface")) return false;
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    std::filesystem::current_path(QUARVEND_GAME_DIR);
-    GameApp& app = Application;
-    if (app.Open(nullptr) != 0 || app.device == nullptr) return false;
-    if (!app.windowed && app.SwitchFullscreen() != 0) return false;
-    app.StartGame();
-    GoToScreen(ScreenMainMenu);
-    return true;
-  }();
-  return ready;
 }
 
 void BM_MainMenuFrames(benchmark::State& state) {

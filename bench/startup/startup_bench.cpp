@@ -1,6 +1,8 @@
 // Process start to first presented frame, headless (SDL's offscreen driver, no audio
-// device): the game from its run folder against a bare SDL2 + OpenGL program. A preloaded
-// library notes the time of the first buffer swap and ends the process there.
+// device): the game from its run folder against a bare SDL2 + OpenGL program that only
+// clears its window, and against a plain one that draws the game's first frame (the logo
+// intro's boxes) from the same run folder. A preloaded library notes the time of the first
+// buffer swap and ends the process there.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "../common/child_environment.h"
 
 namespace {
 
@@ -26,21 +28,9 @@ std::int64_t NowNs() {
 double StartToFirstFrame(const char* program, const char* folder) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
-        v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("FIRST_FRAME_FD=", 0) == 0)
-      continue;
-    env.push_back(v);
-  }
-  env.push_back("SDL_VIDEODRIVER=offscreen");
-  env.push_back("SDL_AUDIODRIVER=dummy");
-  env.push_back(std::string("LD_PRELOAD=") + QUARVEND_FIRST_FRAME_LIBRARY);
-  env.push_back("FIRST_FRAME_FD=" + std::to_string(fds[1]));
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  ChildEnvironment env({"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                        std::string("LD_PRELOAD=") + QUARVEND_FIRST_FRAME_LIBRARY,
+                        "FIRST_FRAME_FD=" + std::to_string(fds[1])});
   char* argv[] = {const_cast<char*>(program), nullptr};
 
   posix_spawn_file_actions_t actions;
@@ -49,7 +39,7 @@ double StartToFirstFrame(const char* program, const char* folder) {
   posix_spawn_file_actions_addchdir_np(&actions, folder);
   const std::int64_t start = NowNs();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, env.get());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::int64_t shown = 0;
@@ -59,21 +49,26 @@ double StartToFirstFrame(const char* program, const char* folder) {
   return got ? static_cast<double>(shown - start) * 1e-9 : -1;
 }
 
-// One round runs the bare program and then the game, so load on the shared machine falls
-// on both alike; the time is the game's, the counters the bare program's and the ratio.
+// One round runs the bare program, the reference and the game in turn, so load on the
+// shared machine falls on all three alike; the time is the game's, the counters the other
+// two programs' times and the game's ratios to them in that round, so their medians are
+// the medians of paired rounds.
 void StartToFirstFrame(benchmark::State& state) {
-  double game = 0, bare = 0;
+  double game = 0, bare = 0, reference = 0;
   for (auto _ : state) {
     bare = StartToFirstFrame(QUARVEND_BARE_WINDOW, ".");
+    reference = StartToFirstFrame(QUARVEND_FIRST_FRAME_REFERENCE, QUARVEND_RUN_FOLDER);
     game = StartToFirstFrame(QUARVEND_GAME, QUARVEND_RUN_FOLDER);
-    if (bare < 0 || game < 0) {
+    if (bare < 0 || reference < 0 || game < 0) {
       state.SkipWithError("no frame was presented");
       break;
     }
     state.SetIterationTime(game);
   }
   state.counters["bare_ms"] = bare * 1e3;
+  state.counters["reference_ms"] = reference * 1e3;
   state.counters["game_over_bare"] = bare > 0 ? game / bare : 0;
+  state.counters["game_over_reference"] = reference > 0 ? game / reference : 0;
 }
 
 BENCHMARK(StartToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,8 @@
 #include "game/options.h"
 #include "game/screens_game.h"
 #include "overlay/slots.h"
+#include "platform/gfxx/gfxx.h"
+#include "platform/jpeg/jpeg.h"
 #include "platform/os/os.h"
 #include "resources/resources.h"
 #include "scene/blend_lights.h"
@@ -94,6 +96,7 @@ os::Result AppFramework::StartGame() {
 
 int AppFramework::RunLoop() {
   StartGame();
+  bool startupOver = false;
   const os::AcceleratorTable* accelerators = LoadAcceleratorTable(ResourceAccelerators);
 
   os::Message msg{};
@@ -109,7 +112,16 @@ int AppFramework::RunLoop() {
         os::DispatchMessage(msg);
       }
     } else if (msg.message != os::WM_QUIT && active && readyToDraw) {
-      if (os::Failed(StepFrame())) os::SendMessage(mainWindow, os::WM_CLOSE, 0, 0);
+      if (os::Failed(StepFrame())) {
+        os::SendMessage(mainWindow, os::WM_CLOSE, 0, 0);
+      } else if (!startupOver && frameSeconds > 0.0f) {
+        // The first frame is shown: what the start-up held back may run, and pictures
+        // decoded ahead that nobody took are freed.
+        startupOver = true;
+        os::ReleaseBackgroundWork();
+        gfxx::DropPrefetchedImages();
+        jpeg::DropPrefetchedImages();
+      }
     }
   }
   return static_cast<int>(msg.wParam);

@@ -15,6 +15,7 @@
 #include "overlay/slots.h"
 #include "overlay/sprite.h"
 #include "platform/gfxx/gfxx.h"
+#include "platform/jpeg/jpeg.h"
 #include "platform/os/os.h"
 #include "scene/blend_lights.h"
 #include "scene/camera.h"
@@ -45,9 +46,11 @@ GameApp::GameApp() {
   // sceneObjects are used in place. Their pages are mapped for reading beside the main
   // thread; records never written stay on the kernel's zero page.
   os::PrefaultForReading(sceneObjects.storage(), SceneObjectPool::Bytes());
-  // The pictures of the first frames decode while the window opens.
-  gfxx::PrefetchImageFiles({FontFiles[FontLarge], FontFiles[FontMedium], FontFiles[FontSmall],
-                            LogoBlockTexture, CursorPictures[0], CursorPictures[1]});
+  // The pictures of the first frames decode while the window opens: the fonts, which
+  // their loads at the device's creation take, and the logo's blocks, which the logo's
+  // own picture loader reads.
+  gfxx::PrefetchImageFiles({FontFiles[FontLarge], FontFiles[FontMedium], FontFiles[FontSmall]});
+  jpeg::PrefetchImages({LogoBlockTexture});
   caption = "Vendrasco: Quarvend";
   wantDepthBuffer = 1;
   stencilBitsWanted = 0;

@@ -2,7 +2,10 @@
 // messages, on a fake graphics system and a real (offscreen) window.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_framework.h"
@@ -354,6 +357,33 @@ TEST_F(FrameworkTest, LoopRunsOneMessageOrOneFramePerPass) {
   EXPECT_EQ(sequence, (std::vector<std::string>{"OnDraw", "message", "message", "OnDraw",
                                                 "message", "message", "OnDraw", "message",
                                                 "message", "OnDraw"}));
+}
+
+// Background work held through the start-up waits until the first frame has been shown.
+TEST_F(FrameworkTest, HeldBackgroundWorkRunsOnceTheFirstFrameIsShown) {
+  ASSERT_EQ(OpenApp(), 0);
+  Advance(0.02);
+  os::HoldBackgroundWork();
+  std::atomic<bool> ran{false};
+  os::Worker held([&ran] { ran = true; }, nullptr, os::Worker::Priority::Background);
+  bool ranBeforeTheFirstFrameEnded = true;
+  int frames = 0;
+  app->onDraw = [&] {
+    Advance(0.02);
+    if (++frames == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ranBeforeTheFirstFrameEnded = ran;
+    } else {
+      os::PostMessage(app->mainWindow, os::WM_CLOSE, 0, 0);
+    }
+  };
+  EXPECT_EQ(app->RunLoop(), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ran && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(ranBeforeTheFirstFrameEnded);
+  EXPECT_TRUE(ran);
+  os::ReleaseBackgroundWork();
 }
 
 TEST_F(FrameworkTest, FailingFrameClosesTheProgramWithoutABox) {

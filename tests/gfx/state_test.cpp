@@ -337,7 +337,7 @@ namespace {
 using namespace gfxtest;
 
 // A shader deleted and created again, as a device reset does, reuses its compiled program
-// and still draws as it did; a different shader is compiled.
+// and still draws as it did; a different shader is compiled, at its first draw.
 TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
   const std::string sources[2] = {"vs.1.1\nmov oPos, v0\nmov oD0, c4\n",
                                   "vs.1.1\nmov oPos, v0\nmov oD0, c4.zxyw\n"};
@@ -366,11 +366,15 @@ TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
   };
   auto compiled = [&] { return dev->GetCounters().programsCompiled; };
 
+  // A program is compiled at its shader's first draw, not at the shader's creation.
   const std::uint64_t before = compiled();
   std::uint32_t a = create(0), b = create(1);
-  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(compiled(), before);
   EXPECT_EQ(draw(a), 0xFF0000u);
   EXPECT_EQ(draw(b), 0x00FF00u);
+  EXPECT_EQ(compiled(), before + 2);
+  EXPECT_EQ(draw(a), 0xFF0000u);
+  EXPECT_EQ(compiled(), before + 2);
   ASSERT_EQ(dev->DeleteVertexShader(a), gfx::kOk);
   ASSERT_EQ(dev->DeleteVertexShader(b), gfx::kOk);
   a = create(0);
@@ -381,8 +385,8 @@ TEST_F(DeviceTest, AShaderCreatedAgainReusesItsProgram) {
   EXPECT_EQ(draw(b), 0x00FF00u);
   // One program serves one live shader: a second shader of the same text gets its own.
   const std::uint32_t again = create(0);
-  EXPECT_EQ(compiled(), before + 3);
   EXPECT_EQ(draw(again), 0xFF0000u);
+  EXPECT_EQ(compiled(), before + 3);
   for (std::uint32_t h : {a, b, again}) EXPECT_EQ(dev->DeleteVertexShader(h), gfx::kOk);
   for (gfxx::Buffer* c : code) c->Release();
 }
@@ -468,6 +472,84 @@ TEST_F(DeviceTest, TextureLevelsGoToGLOnceAndStartAsZeros) {
   EXPECT_EQ(At(px, 6 * 8 + 4, 6 * 8 + 4), 0x00FF00u);  // texel (6, 6): inside
   EXPECT_EQ(At(px, 2 * 8 + 4, 2 * 8 + 4), 0x000000u);  // texel (2, 2): outside
   part->Release();
+}
+
+// A lock gives back every byte written, in every format, after GL has the texels, after a
+// reset, and after the device went with the texture still alive.
+TEST_F(DeviceTest, ALockGivesBackWhatWasWrittenInEveryFormat) {
+  struct Case {
+    gfx::Format format;
+    std::uint32_t bytes;
+  };
+  const Case cases[] = {{gfx::Format::A8R8G8B8, 4}, {gfx::Format::X8R8G8B8, 4}, {gfx::Format::R8G8B8, 3},
+                        {gfx::Format::R5G6B5, 2},   {gfx::Format::X1R5G5B5, 2}, {gfx::Format::A1R5G5B5, 2},
+                        {gfx::Format::A4R4G4B4, 2}, {gfx::Format::X4R4G4B4, 2}, {gfx::Format::R3G3B2, 1},
+                        {gfx::Format::A8, 1},       {gfx::Format::L8, 1},       {gfx::Format::A8L8, 2}};
+  std::uint32_t seed = 7;
+  auto noise = [&seed] { return static_cast<std::uint8_t>((seed = seed * 214013u + 2531011u) >> 16); };
+  // Writes noise into each level (a rectangle of level 0 written again after its first
+  // unlock), and returns what every level should hold.
+  auto fill = [&](gfx::Texture* t, std::uint32_t bytes) {
+    std::vector<std::vector<std::uint8_t>> want;
+    for (std::uint32_t i = 0; i < t->GetLevelCount(); ++i) {
+      const std::uint32_t side = 8 >> i;
+      want.emplace_back(side * side * bytes);
+      for (std::uint8_t& b : want.back()) b = noise();
+      gfx::LockedRect lr;
+      EXPECT_EQ(t->LockRect(i, &lr, nullptr, 0), gfx::kOk);
+      for (std::uint32_t y = 0; y < side; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch, &want.back()[y * side * bytes], side * bytes);
+      EXPECT_EQ(t->UnlockRect(i), gfx::kOk);
+    }
+    const os::Rect rect{2, 1, 5, 3};
+    gfx::LockedRect lr;
+    EXPECT_EQ(t->LockRect(0, &lr, &rect, 0), gfx::kOk);
+    for (int y = 0; y < 2; ++y)
+      for (std::uint32_t x = 0; x < 3 * bytes; ++x) {
+        const std::uint8_t b = noise();
+        static_cast<std::uint8_t*>(lr.bits)[y * lr.pitch + x] = b;
+        want[0][((1 + y) * 8 + 2) * bytes + x] = b;
+      }
+    EXPECT_EQ(t->UnlockRect(0), gfx::kOk);
+    return want;
+  };
+  auto expectHolds = [](gfx::Texture* t, const std::vector<std::vector<std::uint8_t>>& want, std::uint32_t bytes,
+                        const char* when) {
+    for (std::uint32_t i = 0; i < want.size(); ++i) {
+      const std::uint32_t side = 8 >> i;
+      gfx::LockedRect lr;
+      ASSERT_EQ(t->LockRect(i, &lr, nullptr, gfx::LockReadOnly), gfx::kOk) << when;
+      for (std::uint32_t y = 0; y < side; ++y)
+        ASSERT_EQ(std::memcmp(static_cast<const std::uint8_t*>(lr.bits) + y * lr.pitch, &want[i][y * side * bytes],
+                              side * bytes),
+                  0)
+            << when << ", level " << i << ", row " << y;
+      ASSERT_EQ(t->UnlockRect(i), gfx::kOk);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    gfx::Texture* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, c.format, gfx::Pool::Managed, &t), gfx::kOk);
+    const auto want = fill(t, c.bytes);
+    expectHolds(t, want, c.bytes, "written");
+    gfx::PresentSettings ps;
+    ps.windowed = true;
+    ps.backBufferWidth = kWidth;
+    ps.backBufferHeight = kHeight;
+    ps.backBufferFormat = gfx::Format::X8R8G8B8;
+    ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+    expectHolds(t, want, c.bytes, "after a reset");
+    t->Release();
+
+    gfx::Device* other = nullptr;
+    ASSERT_EQ(gfx::CreateOffscreenDevice(16, 16, &other), gfx::kOk);
+    ASSERT_EQ(other->CreateTexture(8, 8, 2, 0, c.format, gfx::Pool::Managed, &t), gfx::kOk);
+    const auto kept = fill(t, c.bytes);
+    EXPECT_EQ(other->Release(), 1u);  // the texture stays
+    expectHolds(t, kept, c.bytes, "after its device went");
+    t->Release();
+  }
 }
 
 }  // namespace

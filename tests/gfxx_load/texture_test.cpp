@@ -246,6 +246,30 @@ TEST(ImagePrefetch, ServesTheNextDecodeOfAnUnchangedFileOnce) {
   EXPECT_EQ(image.pixels, second);
 }
 
+// What nobody took is freed by the drop: the next decode reads the file, even one that
+// looks unchanged since the prefetch.
+TEST(ImagePrefetch, ADropFreesWhatWasNotTaken) {
+  std::filesystem::create_directories("prefetch");
+  const auto first = Gradient(5, 4);
+  std::vector<std::uint32_t> inverted = first;
+  for (std::uint32_t& p : inverted) p ^= 0x00FFFFFFu;
+  for (const char* name : {"prefetch/taken.tga", "prefetch/untaken.tga"})
+    ASSERT_TRUE(pictures::WriteFile(name, MakeTga({2, 32, false}, 5, 4, first)));
+  gfxx::PrefetchImageFiles({"prefetch\\taken.tga", "prefetch\\untaken.tga"});
+  gfxx::Image image;
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\taken.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, first);
+  gfxx::DropPrefetchedImages();
+
+  const auto written = std::filesystem::last_write_time("prefetch/untaken.tga");
+  ASSERT_TRUE(pictures::WriteFile("prefetch/untaken.tga", MakeTga({2, 32, false}, 5, 4, inverted)));
+  std::filesystem::last_write_time("prefetch/untaken.tga", written);
+  os::Result result = os::kFail;
+  EXPECT_FALSE(gfxx::TakePrefetchedImage("prefetch\\untaken.tga", &image, &result));
+  ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\untaken.tga", &image), os::kOk);
+  EXPECT_EQ(image.pixels, inverted);
+}
+
 // A second list while the first may still run, a name listed twice, and a name spelled
 // another way that finds the same file: each file is decoded ahead once and serves its next
 // decode once, under any of its spellings.

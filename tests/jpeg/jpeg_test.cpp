@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "gfxx_load/picture_files.h"
@@ -88,6 +90,67 @@ TEST(Jpeg, RefusesWhatLibjpegRejectsAndBuffersThatDoNotFit) {
   std::vector<std::uint8_t> guarded(bgr.size() + 16, 0xAB);
   jpeg::ReadImageBgrFromMemory(broken.data(), broken.size(), params, guarded.data(), bgr.size());
   for (std::size_t i = bgr.size(); i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xAB);
+}
+
+// A picture read ahead serves the next read of its file, parameters then rows, as the file
+// would; once, and only while the file is unchanged. The rest read the file as it is then.
+TEST(JpegPrefetch, ServesTheNextReadOfAnUnchangedFileOnce) {
+  std::filesystem::create_directories("ahead");
+  auto first = MakeJpeg(32, 16, Blocks(32, 16));
+  std::vector<std::uint32_t> other = Blocks(32, 16);
+  for (std::uint32_t& p : other) p ^= 0x00FFFFFFu;
+  auto second = MakeJpeg(32, 16, other);
+  // Bytes after the end marker are ignored: both files the same size.
+  const std::size_t size = std::max(first.size(), second.size());
+  first.resize(size, 0);
+  second.resize(size, 0);
+  for (const char* name : {"ahead/kept.jpg", "ahead/changed.jpg", "ahead/dropped.jpg", "ahead/last.jpg"})
+    ASSERT_TRUE(pictures::WriteFile(name, first));
+  ASSERT_TRUE(pictures::WriteFile("ahead/broken.jpg", {'h', 'e', 'l', 'l', 'o'}));
+  jpeg::PrefetchImages({"ahead\\kept.jpg", "ahead\\changed.jpg", "ahead\\broken.jpg", "ahead\\dropped.jpg",
+                        "ahead\\last.jpg"});
+  auto read = [](const char* file, std::vector<std::uint8_t>* bgr) {
+    jpeg::Params params;
+    if (jpeg::ReadParams(file, &params) != 0) return false;
+    bgr->assign(static_cast<std::size_t>(params.width) * params.height * 3, 0);
+    return jpeg::ReadImageBgr(file, params, bgr->data(), bgr->size()) == 0;
+  };
+  std::vector<std::uint8_t> plain(32 * 16 * 3), inverted(32 * 16 * 3), got;
+  jpeg::Params params;
+  ASSERT_EQ(jpeg::ReadParamsFromMemory(first.data(), first.size(), &params), 0);
+  ASSERT_EQ(jpeg::ReadImageBgrFromMemory(first.data(), first.size(), params, plain.data(), plain.size()), 0);
+  ASSERT_EQ(jpeg::ReadImageBgrFromMemory(second.data(), second.size(), params, inverted.data(), inverted.size()), 0);
+
+  // The last one waits for the reads ahead to end.
+  ASSERT_TRUE(read("ahead\\last.jpg", &got));
+  EXPECT_EQ(got, plain);
+
+  // Rewritten with its size and write time kept, it still looks unchanged: the picture
+  // read ahead shows, once.
+  const auto written = std::filesystem::last_write_time("ahead/kept.jpg");
+  ASSERT_TRUE(pictures::WriteFile("ahead/kept.jpg", second));
+  std::filesystem::last_write_time("ahead/kept.jpg", written);
+  ASSERT_TRUE(read("ahead\\kept.jpg", &got));
+  EXPECT_EQ(got, plain);
+  ASSERT_TRUE(read("ahead\\kept.jpg", &got));
+  EXPECT_EQ(got, inverted);
+
+  // A later write time: read again.
+  ASSERT_TRUE(pictures::WriteFile("ahead/changed.jpg", second));
+  std::filesystem::last_write_time("ahead/changed.jpg", written + std::chrono::seconds(1));
+  ASSERT_TRUE(read("ahead\\changed.jpg", &got));
+  EXPECT_EQ(got, inverted);
+
+  // A broken file fails the same way read ahead.
+  jpeg::Params none;
+  EXPECT_NE(jpeg::ReadParams("ahead\\broken.jpg", &none), 0);
+
+  // Dropped before its read: the file as it is then.
+  jpeg::DropPrefetchedImages();
+  ASSERT_TRUE(pictures::WriteFile("ahead/dropped.jpg", second));
+  std::filesystem::last_write_time("ahead/dropped.jpg", written);
+  ASSERT_TRUE(read("ahead\\dropped.jpg", &got));
+  EXPECT_EQ(got, inverted);
 }
 
 // A grey picture one block wide whose frame header claims `height` rows: with one component

@@ -371,6 +371,44 @@ TEST_F(Engine, SoundFontLoadsOnItsOwnThreadAndTheFirstTuneWaitsForIt) {
   EXPECT_GT(RmsBetween(Render(1.0), 0.05, 0.9), 0.01);
 }
 
+// With a clock (or a device) the play does not wait: the tune stays silent and does not
+// start until the SoundFont has loaded, then plays to its end.
+TEST_F(Engine, OnAClockTheFirstTuneStartsOnceTheSoundFontHasLoaded) {
+  if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  Close();
+  gate.open = false;
+  music::SetSynthLoadHook(HeldLoad);
+  Open(music::OutputMode::Clock);
+  music::Segment* s = Load(Tune(1));  // 0.5 s
+  Play(s);
+  bool openedBeforePlay;
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    openedBeforePlay = gate.open;
+  }
+  EXPECT_FALSE(openedBeforePlay);
+  EXPECT_EQ(perf->IsPlaying(s), music::kOk);
+  EXPECT_FALSE(event->Wait(300));  // nothing starts while the SoundFont loads
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+    gate.changed.notify_all();
+  }
+  std::vector<NotificationOption> seen;
+  for (int i = 0; i < 100 && (seen.empty() || seen.back() != music::NotifySegmentEnd); ++i) {
+    if (!event->Wait(100)) continue;
+    music::Notification note;
+    while (perf->GetNotification(&note) == music::kOk) {
+      seen.push_back(note.option);
+      if (note.segment) note.segment->Release();
+    }
+  }
+  music::SetSynthLoadHook(nullptr);
+  EXPECT_EQ(seen, (std::vector<NotificationOption>{music::NotifySegmentStart, music::NotifySegmentAlmostEnd,
+                                                   music::NotifySegmentEnd}));
+  EXPECT_EQ(perf->IsPlaying(s), music::kFalse);
+}
+
 // Holds the next conversion until the test opens the gate, noting where it ran and
 // whether it has left the hook.
 struct ConversionGate {
@@ -425,7 +463,12 @@ std::vector<float> Converted(const Bytes& file, std::uint32_t rate) {
   music::PcmData pcm;
   std::string why;
   EXPECT_TRUE(music::ReadWav(file.data(), file.size(), &pcm, &why));
-  return music::ConvertWave(pcm, rate)->stereo;
+  const auto wave = music::ConvertWave(pcm, rate);
+  std::vector<float> stereo(std::size_t(wave->frames) * 2);
+  for (std::size_t i = 0; i < wave->frames; ++i)
+    for (std::size_t side = 0; side < 2; ++side)
+      stereo[2 * i + side] = wave->samples[i * wave->channels + (wave->channels == 1 ? 0 : side)];
+  return stereo;
 }
 
 // The mix holds the converted sound sample for sample from its first frame, then silence.
@@ -536,6 +579,26 @@ TEST_F(Engine, WavPlaysItsOwnSamplesFromAFileOrFromMemory) {
     ExpectMixOf(Render(0.12), Converted(c.file, kRate));
   }
   std::filesystem::remove("listed.wav");
+}
+
+// A stereo sound keeps its sides; a mono one plays the same on both, each exactly as converted.
+TEST_F(Engine, StereoSoundsKeepTheirSidesAndMonoOnesPlayOnBoth) {
+  Bytes data;
+  for (int i = 0; i < 2205; ++i) {
+    Put16(data, std::uint16_t(std::int16_t(i % 9 * 300)));
+    Put16(data, std::uint16_t(std::int16_t(-(i % 5) * 700)));
+  }
+  const Bytes stereo = Wav({1, 2, 22050, 16}, data);
+  const Bytes mono = Marked(22050);
+  for (const Bytes* file : {&stereo, &mono}) {
+    SCOPED_TRACE(file == &stereo ? "stereo" : "mono");
+    Play(Load(*file));
+    const std::vector<float> out = Render(0.12);
+    ExpectMixOf(out, Converted(*file, kRate));
+    bool sidesDiffer = false;
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2) sidesDiffer |= out[i] != out[i + 1];
+    EXPECT_EQ(sidesDiffer, file == &stereo);
+  }
 }
 
 TEST_F(Engine, WithoutSoundFontMidiIsSilentButTimed) {

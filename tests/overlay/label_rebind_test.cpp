@@ -6,14 +6,14 @@
 
 #include "overlay_fixture.h"
 
-// The address sanitizer owns operator new and checks how every block is freed, so the
-// counting allocator below exists only in the plain build.
+// The address and thread sanitizers own operator new, so the counting allocator below
+// exists only in the plain build.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QUARVEND_OWN_ALLOCATOR 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QUARVEND_OWN_ALLOCATOR 1
 #endif
 

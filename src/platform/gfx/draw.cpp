@@ -192,6 +192,7 @@ Result GLDevice::ValidateDraw(const char* what, const VertexLayout** layout,
       Debug("gfx: %s with a deleted vertex shader", what);
       return kInvalidCall;
     }
+    if (!shaders_[index]->fixedFunction && !ReadyProgram(shaders_[index])) return kInvalidCall;
     *shader = shaders_[index];
     *layout = &shaders_[index]->layout;
     return kOk;

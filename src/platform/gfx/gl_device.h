@@ -108,6 +108,7 @@ class GLTexture final : public Texture, public Child {
   bool HasUnsentLevels() const { return unsentLevels_ != 0; }
   void SendUnsentLevels();
 
+
   // Sampler state last given to this texture object (-1 = unknown).
   struct Sampler {
     GLint wrapS = -1, wrapT = -1, minFilter = -1, magFilter = -1, baseLevel = -1;
@@ -117,14 +118,21 @@ class GLTexture final : public Texture, public Child {
  private:
   struct Level {
     std::uint32_t width, height, pitch;
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> data;  // while locked, or always where the copy is kept
     bool locked = false;
     os::Rect lockRect;
     bool readOnly = false;
     bool sent = false;  // GL holds this level's pixels
   };
   void SendLevel(std::uint32_t level, const os::Rect& r);
+  // Fills the level's data with what it holds: GL's pixels once it has them, else zeros.
+  bool LoadLevel(std::uint32_t level);
+  void DropLevel(std::uint32_t level);
   std::uint32_t refs_ = 1;
+  // A copy of the pixels beside GL's, only where GL's would not give back every bit a lock
+  // wrote (the X bits) or the pool is system memory; otherwise a level's data lives while
+  // it is locked.
+  bool keepCopy_ = true;
   std::uint32_t unsentLevels_ = 0;
   std::uint32_t usage_;
   Format format_;
@@ -264,8 +272,9 @@ constexpr std::uint32_t kMaxFixedLights = 8;
 struct VertexShader {
   VertexLayout layout;
   bool fixedFunction = false;  // declaration only
-  GLuint program = 0;
-  std::string programText;  // what program was compiled from
+  GLuint program = 0;       // compiled at the shader's first draw
+  bool refused = false;     // the driver refused programText
+  std::string programText;  // what program is compiled from
   bool writesFog = false;
   bool writesPointSize = false;
   std::vector<std::pair<std::uint32_t, std::array<float, 4>>> declConstants;
@@ -543,6 +552,8 @@ class GLDevice final : public Device {
   void ApplyProgram(const VertexShader* shader);
   // ARB program text to a program object; 0 with a debug line when the driver rejects it.
   GLuint CompileProgram(const std::string& text);
+  // The shader's program for a draw; false when the driver refuses it (said once).
+  bool ReadyProgram(VertexShader* shader);
   GLuint TakeSpareProgram(const std::string& text);  // 0: none kept
   void KeepSpareProgram(std::string text, GLuint program);
   void DropSparePrograms();

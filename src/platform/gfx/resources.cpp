@@ -23,16 +23,34 @@ Child::~Child() {
 
 // ---- textures ------------------------------------------------------------------------------
 
+namespace {
+
+// GL's storage (texel_format) gives back every bit of these through its own read; the X
+// formats it stores without their unused bits.
+bool GLGivesBackEveryBit(Format format) {
+  switch (format) {
+    case Format::X8R8G8B8:
+    case Format::X1R5G5B5:
+    case Format::X4R4G4B4:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 GLTexture::GLTexture(GLDevice* device, std::uint32_t width, std::uint32_t height,
                      std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
                      const TexelFormat& tf)
     : Child(device, pool), usage_(usage), format_(format), tf_(tf) {
+  keepCopy_ = pool == Pool::SystemMem || !GLGivesBackEveryBit(format);
   for (std::uint32_t i = 0; i < levels; ++i) {
     Level l;
     l.width = std::max(1u, width >> i);
     l.height = std::max(1u, height >> i);
     l.pitch = l.width * tf.bytesPerPixel;
-    l.data.assign(static_cast<std::size_t>(l.pitch) * l.height, 0);
+    if (keepCopy_) l.data.assign(static_cast<std::size_t>(l.pitch) * l.height, 0);
     levels_.push_back(std::move(l));
   }
   device->MakeCurrent();
@@ -73,10 +91,37 @@ void GLTexture::SendUnsentLevels() {
   for (std::uint32_t i = 0; i < levels_.size(); ++i) {
     Level& l = levels_[i];
     if (l.sent) continue;
+    // Never written: zeros, from a buffer that goes again where no copy is kept.
+    if (!LoadLevel(i)) continue;
     SendLevel(i, {0, 0, static_cast<std::int32_t>(l.width), static_cast<std::int32_t>(l.height)});
     l.sent = true;
+    if (!l.locked) DropLevel(i);
   }
   unsentLevels_ = 0;
+}
+
+bool GLTexture::LoadLevel(std::uint32_t level) {
+  Level& l = levels_[level];
+  const std::size_t bytes = static_cast<std::size_t>(l.pitch) * l.height;
+  if (l.data.size() == bytes) return true;
+  try {
+    l.data.assign(bytes, 0);
+  } catch (const std::bad_alloc&) {
+    Debug("gfx: no memory to lock a %ux%u texture level", l.width, l.height);
+    return false;
+  }
+  if (l.sent && device_ && name_) {
+    device_->MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, name_);
+    device_->NoteTextureBound(0xFFFFFFFFu);
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), tf_.format, tf_.type, l.data.data());
+  }
+  return true;
+}
+
+void GLTexture::DropLevel(std::uint32_t level) {
+  if (keepCopy_) return;
+  std::vector<std::uint8_t>().swap(levels_[level].data);
 }
 
 GLTexture::~GLTexture() {
@@ -88,6 +133,11 @@ GLTexture::~GLTexture() {
 }
 
 void GLTexture::Orphan() {
+  // The device goes while the texture stays: its pixels are read back while GL still has
+  // them, so that later locks show them as before.
+  if (device_ && name_)
+    for (std::uint32_t i = 0; i < levels_.size(); ++i) LoadLevel(i);
+  keepCopy_ = true;
   name_ = 0;
   Child::Orphan();
 }
@@ -104,7 +154,7 @@ Result GLTexture::GetLevelDesc(std::uint32_t level, SurfaceDesc* desc) {
   desc->type = ResourceType::Surface;
   desc->usage = usage_;
   desc->pool = pool_;
-  desc->size = static_cast<std::uint32_t>(levels_[level].data.size());
+  desc->size = levels_[level].pitch * levels_[level].height;
   desc->multiSampleType = kMultiSampleNone;
   desc->width = levels_[level].width;
   desc->height = levels_[level].height;
@@ -128,6 +178,7 @@ Result GLTexture::LockRect(std::uint32_t level, LockedRect* locked, const os::Re
     }
     r = *rect;
   }
+  if (!LoadLevel(level)) return kOutOfMemory;
   l.locked = true;
   l.lockRect = r;
   l.readOnly = (flags & LockReadOnly) != 0;
@@ -141,7 +192,10 @@ Result GLTexture::UnlockRect(std::uint32_t level) {
   if (level >= levels_.size() || !levels_[level].locked) return kInvalidCall;
   Level& l = levels_[level];
   l.locked = false;
-  if (l.readOnly || !device_ || !name_) return kOk;
+  if (l.readOnly || !device_ || !name_) {
+    if (l.sent) DropLevel(level);
+    return kOk;
+  }
   device_->MakeCurrent();
   glBindTexture(GL_TEXTURE_2D, name_);
   device_->NoteTextureBound(0xFFFFFFFFu);
@@ -154,6 +208,7 @@ Result GLTexture::UnlockRect(std::uint32_t level) {
     SendLevel(level, l.lockRect);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  DropLevel(level);
   return kOk;
 }
 

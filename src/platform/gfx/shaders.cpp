@@ -123,13 +123,11 @@ Result GLDevice::CreateVertexShader(const std::uint32_t* declaration,
       delete vs;
       return kInvalidCall;
     }
+    // A program another shader of the same text left is used again; otherwise the driver
+    // compiles it at the first draw, which a shader the first frames do not draw never
+    // waits for.
     vs->program = TakeSpareProgram(translated.text);
-    if (vs->program == 0) vs->program = CompileProgram(translated.text);
     vs->programText = std::move(translated.text);
-    if (vs->program == 0) {
-      delete vs;
-      return kInvalidCall;
-    }
     vs->writesFog = translated.writesFog;
     vs->writesPointSize = translated.writesPointSize;
   }
@@ -263,6 +261,14 @@ void GLDevice::DropSparePrograms() {
   for (auto& spare : sparePrograms_) glDeleteProgramsARB(1, &spare.second);
   sparePrograms_.clear();
   cache_.program = 0xFFFFFFFFu;
+}
+
+bool GLDevice::ReadyProgram(VertexShader* shader) {
+  if (shader->program != 0) return true;
+  if (shader->refused) return false;
+  shader->program = CompileProgram(shader->programText);
+  shader->refused = shader->program == 0;
+  return !shader->refused;
 }
 
 GLuint GLDevice::CompileProgram(const std::string& text) {

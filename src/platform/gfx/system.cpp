@@ -311,7 +311,6 @@ GLSystem::~GLSystem() {
 }
 
 bool GLSystem::Init() {
-  os::LimitSoftwareRasteriserThreads();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Debug("gfx: no video: %s", SDL_GetError());
     return false;

@@ -40,7 +40,12 @@ os::Result DecodeImageFileNow(const char* file, Image* out);  // always reads th
 // ready yet, so a file is read as it was at the prefetch; later ones read the file again.
 void PrefetchImageFiles(const std::vector<std::string>& files);
 // The prefetched picture and its decode result, once; false when the file was not prefetched.
+// A taken picture is the caller's; once every prefetched one was taken, decodes no longer
+// look for them.
 bool TakePrefetchedImage(const char* file, Image* out, os::Result* result);
+// Waits for the prefetches under way and frees the pictures nobody took: later decodes read
+// their files and look for no prefetch.
+void DropPrefetchedImages();
 
 // Resamples src to w x h into *out (not src's own pixels). Output pixel (x, y) is the
 // rounded mean of each channel over the source box [x * sw / w, (x + 1) * sw / w) by

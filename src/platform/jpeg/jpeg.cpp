@@ -2,11 +2,17 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "platform/jpeg/file_read.h"
+#include "platform/os/prefetch.h"
 
 namespace jpeg {
 namespace {
@@ -108,14 +114,93 @@ std::int32_t ReadImageBgrFromMemory(const std::uint8_t* data, std::size_t size,
   return 0;
 }
 
-std::int32_t ReadParams(const char* file, Params* params) {
+namespace {
+
+// A picture read ahead, and the one its ReadParams took, kept for the ReadImageBgr after it.
+struct Prefetched {
+  std::int32_t paramsResult = 1;
+  Params params;
+  std::int32_t imageResult = 1;
+  std::vector<std::uint8_t> bgr;
+};
+
+std::int32_t ReadParamsNow(const char* file, Params* params) {
   std::vector<std::uint8_t> data;
   if (!ReadWholeFile(file, &data)) return 1;
   return ReadParamsFromMemory(data.data(), data.size(), params);
 }
 
+struct Prefetch {
+  os::FilePrefetch files{[](const std::string& path) -> std::shared_ptr<void> {
+    std::vector<std::uint8_t> data;
+    if (!ReadWholeFile(path.c_str(), &data)) return nullptr;
+    auto p = std::make_shared<Prefetched>();
+    p->paramsResult = ReadParamsFromMemory(data.data(), data.size(), &p->params);
+    if (p->paramsResult != 0 || p->params.width <= 0 || p->params.height <= 0) return p;
+    try {
+      p->bgr.resize(static_cast<std::size_t>(p->params.width) * p->params.height * 3);
+    } catch (const std::bad_alloc&) {
+      return nullptr;  // read at its use, which refuses it in its own way
+    }
+    p->imageResult = ReadImageBgrFromMemory(data.data(), data.size(), p->params, p->bgr.data(), p->bgr.size());
+    if (p->imageResult != 0) p->bgr = {};
+    return p;
+  }};
+  std::mutex mutex;
+  std::string takenFile;  // host path of `taken`
+  std::shared_ptr<Prefetched> taken;
+};
+
+Prefetch& ThePrefetch() {
+  static Prefetch prefetch;
+  return prefetch;
+}
+
+}  // namespace
+
+void PrefetchImages(const std::vector<std::string>& files) { ThePrefetch().files.Start(files); }
+
+void DropPrefetchedImages() {
+  Prefetch& p = ThePrefetch();
+  p.files.Drop();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  p.taken.reset();
+  p.takenFile.clear();
+}
+
+std::int32_t ReadParams(const char* file, Params* params) {
+  Prefetch& p = ThePrefetch();
+  if (auto value = std::static_pointer_cast<Prefetched>(p.files.Take(file))) {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    *params = value->params;
+    const std::int32_t result = value->paramsResult;
+    p.takenFile = os::ToHostPath(file);
+    p.taken = std::move(value);
+    return result;
+  }
+  return ReadParamsNow(file, params);
+}
+
 std::int32_t ReadImageBgr(const char* file, const Params& params, std::uint8_t* bgr,
                           std::size_t bytes) {
+  Prefetch& p = ThePrefetch();
+  std::shared_ptr<Prefetched> value;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.taken && p.takenFile == os::ToHostPath(file)) {
+      value = std::move(p.taken);
+      p.takenFile.clear();
+    }
+  }
+  // The picture read ahead serves the read its parameters were taken for, as the file
+  // would: the same size, or the read of the file itself.
+  if (value && value->params.width == params.width && value->params.height == params.height &&
+      value->params.channels == params.channels) {
+    if (value->imageResult != 0) return value->imageResult;
+    if (bgr == nullptr || bytes < value->bgr.size()) return 1;
+    std::memcpy(bgr, value->bgr.data(), value->bgr.size());
+    return 0;
+  }
   std::vector<std::uint8_t> data;
   if (!ReadWholeFile(file, &data)) return 1;
   return ReadImageBgrFromMemory(data.data(), data.size(), params, bgr, bytes);

@@ -20,11 +20,12 @@ constexpr std::size_t kNotificationLimit = 1024;  // start, loop and almost-end 
 struct WaveData {
   std::uint32_t rate = 0;
   std::uint64_t frames = 0;
-  std::vector<float> stereo;  // frames * 2
+  std::uint32_t channels = 2;  // 1: one sample a frame, which the mix puts on both sides
+  std::vector<float> samples;  // frames * channels, interleaved
 };
 
-// Resamples with libsoxr (a file at the rate already is copied sample for sample)
-// and spreads mono onto both sides.
+// Resamples with libsoxr (a file at the rate already is copied sample for sample); stereo
+// stays stereo, anything else becomes its first channel alone.
 std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t rate);
 
 // A WAV segment's sound as loaded: the file's own samples, which each conversion decodes.

@@ -14,6 +14,7 @@
 #include "platform/music/engine.h"
 #include "platform/music/host.h"
 #include "platform/music/performance.h"
+#include "platform/os/os.h"
 
 namespace music {
 
@@ -46,8 +47,8 @@ struct Output::State {
   bool running = false;
   std::uint32_t rate = 48000;
   bool sdlAudio = false;
-  SDL_AudioDeviceID device = 0;  // touched by the main thread only while the driver is stopped
-  std::thread driver;
+  SDL_AudioDeviceID device = 0;  // the driver's while it runs; it closes the device as it ends
+  os::Worker driver;
   std::atomic<bool> driverRunning{false};
   Limiter limiter;
 };
@@ -119,7 +120,7 @@ bool Output::Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t
   // The driver thread mixes on a clock when there is no device, and watches the device
   // so that the mix goes on by the clock when it goes away (a headset pulled out).
   s.driverRunning = true;
-  s.driver = std::thread([this] {
+  s.driver = os::Worker([this] {
     State& st = *state_;
     std::vector<float> scratch(2 * 1024);
     auto start = std::chrono::steady_clock::now();
@@ -146,7 +147,9 @@ bool Output::Attach(PerformanceImpl* performance, OutputMode mode, std::uint32_t
         done += n;
       }
     }
-  });
+    if (st.device) SDL_CloseAudioDevice(st.device);
+    st.device = 0;
+  }, [this] { state_->driverRunning = false; });
   *rate = s.rate;
   return true;
 }
@@ -164,8 +167,8 @@ void Output::Detach(PerformanceImpl* performance) {
   }
   if (!last) return;
   s.driverRunning = false;
-  if (s.driver.joinable()) s.driver.join();
-  if (s.device) SDL_CloseAudioDevice(s.device);
+  s.driver.Join();
+  if (s.device) SDL_CloseAudioDevice(s.device);  // when no driver could start
   s.device = 0;
   if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.sdlAudio = false;

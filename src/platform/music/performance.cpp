@@ -167,20 +167,19 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
     for (const auto& p : paths_)
       if (p.get() == &core) keep = p;
   }
-  const std::string soundFont = FindSoundFont();
-  if (soundFont.empty()) {
+  if (!SoundFontMayBeFound()) {
     host::Debug("music: no General MIDI SoundFont found; MIDI plays silently");
     return false;
   }
   if (!keep) return false;
   const int blocks = int(std::clamp<std::uint32_t>((core.channels + 15) / 16, 1, 16));
   const std::uint32_t rate = rate_;
-  // The SoundFont takes 80 ms or more to load: it loads beside the window's opening.
+  // The SoundFont takes 80 ms or more to load: it loads beside the main thread, after the
+  // start-up when that holds background work.
   std::lock_guard<std::mutex> lock(mutex_);
-  core.synthLoading = true;
-  loaders_.emplace_back([this, keep, blocks, rate, soundFont] {
+  os::Worker loader([this, keep, blocks, rate] {
     if (SynthLoadHook hook = CurrentSynthLoadHook()) hook();
-    std::unique_ptr<Synth> synth = Synth::Create(rate, blocks, soundFont);
+    std::unique_ptr<Synth> synth = Synth::Create(rate, blocks, FindSoundFont());
     {
       std::lock_guard<std::mutex> done(mutex_);
       if (synth) {
@@ -190,7 +189,10 @@ bool PerformanceImpl::EnsureSynth(PathCore& core) {
       keep->synthLoading = false;
     }
     synthLoaded_.notify_all();
-  });
+  }, nullptr, os::Worker::Priority::Background);
+  if (!loader) return false;  // the program is ending
+  core.synthLoading = true;
+  loaders_.push_back(std::move(loader));
   return true;
 }
 
@@ -199,13 +201,29 @@ void PerformanceImpl::WaitForSynth(const PathCore& core) {
   synthLoaded_.wait(lock, [&core] { return !core.synthLoading; });
 }
 
+void PerformanceImpl::TakeBlock(Instance& inst) {
+  PathCore& core = *inst.path;
+  if (!core.synth || !inst.segment->DownloadedTo(core.id)) return;
+  const int blocks = int(core.blockBusy.size());
+  for (int k = 0; k < blocks; ++k) {
+    const int b = (core.nextBlock + k) % blocks;
+    if (!core.blockBusy[std::size_t(b)]) {
+      inst.block = b;
+      core.blockBusy[std::size_t(b)] = 1;
+      core.nextBlock = (b + 1) % blocks;
+      core.synth->ResetBlock(b);
+      return;
+    }
+  }
+}
+
 void PerformanceImpl::JoinLoaders() {
-  std::vector<std::thread> loaders;
+  std::vector<os::Worker> loaders;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     loaders.swap(loaders_);
   }
-  for (std::thread& t : loaders) t.join();
+  loaders.clear();
 }
 
 Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std::int64_t, AudioPath* path) {
@@ -223,8 +241,9 @@ Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std
     wave = seg->WaveFor(core->id);
     lock.lock();
     if (closed_) return kInvalidCall;
-  } else if (core->synthLoading) {
-    // The first tune on a path still loading waits for it rather than play silently.
+  } else if (core->synthLoading && mode_ == OutputMode::Manual) {
+    // Whoever renders by hand would otherwise render the wait as silence: the first tune
+    // on a path still loading waits for it here.
     lock.unlock();
     WaitForSynth(*core);
     lock.lock();
@@ -245,19 +264,10 @@ Result PerformanceImpl::PlaySegmentEx(Segment* segment, std::uint32_t flags, std
   } else {
     inst->song = seg->song();
     inst->tempoOff = seg->tempoDisabled();
-    if (core->synth && seg->DownloadedTo(core->id)) {
-      const int blocks = int(core->blockBusy.size());
-      for (int k = 0; k < blocks; ++k) {
-        const int b = (core->nextBlock + k) % blocks;
-        if (!core->blockBusy[std::size_t(b)]) {
-          inst->block = b;
-          core->blockBusy[std::size_t(b)] = 1;
-          core->nextBlock = (b + 1) % blocks;
-          core->synth->ResetBlock(b);
-          break;
-        }
-      }
-    }
+    // With a device or a clock the caller does not wait: a tune on a path whose synthesiser
+    // still loads starts, from its beginning, once it has loaded.
+    inst->awaitingSynth = core->synthLoading;
+    if (!inst->awaitingSynth) TakeBlock(*inst);
   }
   if (inst->primary)
     for (auto& other : instances_)
@@ -389,9 +399,17 @@ void PerformanceImpl::RenderWave(Instance& inst, std::uint32_t frames) {
         std::memset(path.buffer, 0, sizeof path.buffer);
         path.used = true;
       }
-      const float* src = inst.wave->stereo.data() + inst.position * 2;
       float* dst = path.buffer + done * 2;
-      for (std::uint32_t i = 0; i < take * 2; ++i) dst[i] += src[i];
+      if (inst.wave->channels == 1) {
+        const float* src = inst.wave->samples.data() + inst.position;
+        for (std::uint32_t i = 0; i < take; ++i) {
+          dst[2 * i] += src[i];
+          dst[2 * i + 1] += src[i];
+        }
+      } else {
+        const float* src = inst.wave->samples.data() + inst.position * 2;
+        for (std::uint32_t i = 0; i < take * 2; ++i) dst[i] += src[i];
+      }
     }
     inst.position += take;
     done += take;
@@ -475,6 +493,11 @@ void PerformanceImpl::MixAdd(float* stereo, std::uint32_t frames) {
       for (auto& path : paths_) path->used = false;
       for (auto& inst : instances_) {
         if (inst->done) continue;
+        if (inst->awaitingSynth) {
+          if (inst->path->synthLoading) continue;
+          inst->awaitingSynth = false;
+          TakeBlock(*inst);
+        }
         if (!inst->started) {
           inst->started = true;
           Notify(*inst, NotifySegmentStart);

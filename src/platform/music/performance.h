@@ -7,12 +7,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/music/engine.h"
 #include "platform/music/midi_reader.h"
 #include "platform/music/synth.h"
+#include "platform/os/os.h"
 
 namespace music {
 
@@ -145,6 +145,7 @@ class PerformanceImpl final : public RefCounted<Performance> {
     // MIDI
     std::shared_ptr<const MidiSong> song;
     bool tempoOff = false;
+    bool awaitingSynth = false;  // held, from its start, until the path's synthesiser loaded
     int block = -1;  // channel block on the path's synthesiser, -1: silent
     double tick = 0.0;
     double seconds = 0.0;
@@ -159,11 +160,13 @@ class PerformanceImpl final : public RefCounted<Performance> {
   void DropQueue();
   // Blocks until the path's synthesiser has loaded or failed to.
   void WaitForSynth(const PathCore& core);
+  // A free channel block of the path's synthesiser for a tune downloaded to it, if any.
+  void TakeBlock(Instance& instance);
   void JoinLoaders();
 
   std::mutex mutex_;
   std::condition_variable synthLoaded_;
-  std::vector<std::thread> loaders_;
+  std::vector<os::Worker> loaders_;
   bool initialised_ = false;
   bool closed_ = false;
   bool attached_ = false;

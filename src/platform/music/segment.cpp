@@ -20,8 +20,9 @@ std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t
   auto out = std::make_shared<WaveData>();
   out->rate = rate;
   out->frames = ConvertedFrames(source.frames, source.rate, rate);
-  out->stereo.assign(std::size_t(out->frames * 2), 0.0f);
   const std::uint32_t channels = source.channels;
+  out->channels = channels == 2 ? 2 : 1;
+  out->samples.assign(std::size_t(out->frames * out->channels), 0.0f);
   if (out->frames == 0 || channels == 0) return out;
   const float* in = source.samples.data();
   std::vector<float> resampled;
@@ -42,11 +43,9 @@ std::shared_ptr<const WaveData> ConvertWave(const PcmData& source, std::uint32_t
     }
     in = resampled.data();
   }
-  for (std::uint64_t i = 0; i < out->frames; ++i) {
-    const float left = in[std::size_t(i) * channels];
-    out->stereo[2 * i] = left;
-    out->stereo[2 * i + 1] = channels == 2 ? in[std::size_t(i) * channels + 1] : left;
-  }
+  for (std::uint64_t i = 0; i < out->frames; ++i)
+    for (std::uint32_t c = 0; c < out->channels; ++c)
+      out->samples[std::size_t(i) * out->channels + c] = in[std::size_t(i) * channels + c];
   return out;
 }
 

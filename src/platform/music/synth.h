@@ -1,4 +1,4 @@
-// A FluidSynth synthesiser behind a small face: blocks of 16 MIDI channels, one per
+// A FluidSynth synthesiser behind a small face (the library is opened at its first use): blocks of 16 MIDI channels, one per
 // playing tune, rendered as interleaved stereo floats.
 #pragma once
 
@@ -14,6 +14,9 @@ std::string FindSoundFont();
 // Searches again: QUARVEND_SOUNDFONT, each of SDL_SOUNDFONTS (split at ':' or ';'),
 // FluidSynth's synth.default-soundfont, then the usual Debian files.
 std::string SearchSoundFont();
+// Whether FindSoundFont will find one; opens FluidSynth only when neither the environment
+// nor a usual file has one, so that where they do the library opens on the loader thread.
+bool SoundFontMayBeFound();
 
 // Tests: a function the loader thread runs before it loads a SoundFont (null: none).
 using SynthLoadHook = void (*)();

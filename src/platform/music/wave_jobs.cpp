@@ -2,83 +2,59 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/music/engine.h"
+#include "platform/os/os.h"
 
 namespace music {
 namespace {
 
 std::atomic<ConversionHook> conversionHook{nullptr};
 
-// Up to kWorkers threads, started as jobs come and kept until exit. The queue holds
-// jobs weakly: one whose segment let it go before it began is never converted.
-// One is enough: the game's seven sounds are ready about 12 ms after their downloads,
-// long before the first play, and more workers slow the main thread's own cold start.
-constexpr std::size_t kWorkers = 1;
-
+// One worker at a time, started when a job comes and none is running; it ends when the
+// queue is empty. The queue holds jobs weakly: one whose segment let it go before it began
+// is never converted. One is enough: the game's seven sounds are ready about 12 ms after
+// their downloads, long before the first play, and more only slow the main thread's start.
 class Converter {
  public:
   void Submit(const std::shared_ptr<WaveJob>& job) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_) return;  // at exit: the job is made by whoever asks for it
     queue_.push_back(job);
-    if (idle_ == 0 && workers_.size() < kWorkers) {
-      workers_.emplace_back([this] { Work(); });
-    } else {
-      changed_.notify_one();
-    }
-  }
-
-  // Joins the workers; a job one of them runs is finished first, the queued ones are
-  // left to their owners.
-  void Stop() {
-    std::vector<std::thread> workers;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopped_ = true;
-      queue_.clear();
-      workers.swap(workers_);
-    }
-    changed_.notify_all();
-    for (std::thread& t : workers) t.join();
+    if (running_) return;
+    worker_ = os::Worker([this] { Work(); }, [this] { Stop(); }, os::Worker::Priority::Background);
+    // Without a worker (the program is ending) the job is made by whoever asks for it.
+    running_ = static_cast<bool>(worker_);
+    if (!running_) queue_.clear();
   }
 
  private:
+  // At exit: the job in hand is finished, the queued ones are left to their owners.
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+  }
+
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-      ++idle_;
-      changed_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
-      --idle_;
-      if (stopped_) return;
+    while (!queue_.empty()) {
       std::weak_ptr<WaveJob> next = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
       if (std::shared_ptr<WaveJob> job = next.lock()) job->Run();
       lock.lock();
     }
+    running_ = false;
   }
 
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::deque<std::weak_ptr<WaveJob>> queue_;
-  std::vector<std::thread> workers_;
-  std::size_t idle_ = 0;
-  bool stopped_ = false;
-};
-
-// Joins the workers at exit, before the libraries they use go away.
-struct ConverterStop {
-  Converter* converter;
-  ~ConverterStop() { converter->Stop(); }
+  bool running_ = false;
+  os::Worker worker_;  // joined when replaced: by then its work has ended
 };
 
 Converter& TheConverter() {
   // Never freed, so a download during a later static destructor still finds it.
   static Converter* converter = new Converter;
-  static ConverterStop stop{converter};
   return *converter;
 }
 

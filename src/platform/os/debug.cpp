@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -8,6 +9,8 @@
 namespace os {
 namespace {
 
+// Workers write debug lines too: one text reaches the sink at a time, whole.
+std::mutex g_mutex;
 DebugSink g_sink = nullptr;
 std::unordered_set<std::string> g_written;
 // Beyond this many distinct texts the memory starts again, so it never grows without end.
@@ -20,10 +23,7 @@ void StandardErrorSink(const char* text) {
   std::fflush(stderr);
 }
 
-}  // namespace
-
-void DebugOutput(const char* text) {
-  if (text == nullptr) return;
+void WriteLocked(const char* text) {
   if (g_sink != nullptr) {
     g_sink(text);
   } else {
@@ -31,16 +31,26 @@ void DebugOutput(const char* text) {
   }
 }
 
+}  // namespace
+
+void DebugOutput(const char* text) {
+  if (text == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  WriteLocked(text);
+}
+
 void SetDebugSink(DebugSink sink) {
+  std::lock_guard<std::mutex> lock(g_mutex);
   g_sink = sink;
   g_written.clear();
 }
 
 void DebugOutputOnce(const char* text) {
   if (text == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
   if (g_written.size() >= WrittenLimit) g_written.clear();
   if (!g_written.insert(text).second) return;
-  DebugOutput(text);
+  WriteLocked(text);
 }
 
 // ---- Random generator ----

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <thread>
 
 #include "platform/os/os.h"
 
@@ -15,8 +14,9 @@ void PrefaultForReading(void* start, std::size_t bytes) {
   const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
   if (to <= from) return;
   // A kernel operation, not a store: it races with nothing the program does meanwhile.
-  std::thread([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ); })
-      .detach();
+  static Worker prefault;
+  prefault = Worker([from, to] { madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ); },
+                      nullptr, Worker::Priority::Normal);
 #else
   (void)start;
   (void)bytes;

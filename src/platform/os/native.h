@@ -35,7 +35,7 @@ void ApplyWindowStyleNow(Window* window);
 
 // Mesa's software rasteriser runs a thread per core unless LP_NUM_THREADS says otherwise; at
 // this program's frame sizes two keep the frame rate and the rest only add hand-off work. A
-// value the user set is kept. Read once, when the GL driver starts: called before SDL's video.
+// value the user set is kept. Set once, before the program's static objects are built.
 void LimitSoftwareRasteriserThreads();
 
 }  // namespace os

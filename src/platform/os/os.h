@@ -13,12 +13,20 @@
 // sends WM_CLOSE. File names are relative to the current directory; when the exact name is
 // missing, each path component is matched without regard to case.
 //
+// Threads: every thread the program starts is an os::Worker, and a worker calls only the
+// file functions (ToHostPath to ExecutablePath), the memory blocks, the clocks and
+// SleepMilliseconds, DebugOutput and DebugOutputOnce, and Worker itself. Everything else
+// here belongs to the main thread. The process environment is set before any static object
+// is built, so no thread ever sees it change.
+//
 // Does not: offer more than one main window, a registry, window classes, menus, or
-// resizing by the user. Nothing here is thread-safe; everything runs on the main thread.
+// resizing by the user.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/os/types.h"
@@ -412,6 +420,48 @@ void DebugOutputOnce(const char* text);
 // The runtime's generator: seed = seed * 214013 + 2531011; result (seed >> 16) & 0x7FFF.
 void SeedRandom(std::uint32_t seed);
 std::int32_t NextRandom();
+
+// ---- Workers -----------------------------------------------------------------------------
+
+// A thread for work off the main thread. The work runs once and ends by itself, or soon
+// after its stop function is called; stop must not block. The handle joins the thread when
+// it is joined, assigned to or destroyed. At exit (main returns or exit is called) every
+// worker still running is asked to stop and joined before the static objects built before
+// it started are destroyed. Once the exit has begun no worker starts: the handle stays
+// empty, and the owner does the work itself or goes without.
+class Worker {
+ public:
+  enum class Priority {
+    Normal,
+    // Yields the processor to the main thread and the graphics driver, and waits before
+    // its work while background work is held.
+    Background,
+  };
+
+  Worker() = default;
+  explicit Worker(std::function<void()> work, std::function<void()> stop = nullptr,
+                  Priority priority = Priority::Normal);
+  Worker(Worker&& other) noexcept = default;
+  Worker& operator=(Worker&& other) noexcept;
+  ~Worker();
+
+  // Waits for the work to end; nothing for an empty handle.
+  void Join();
+  // Whether a thread was started and not yet joined.
+  explicit operator bool() const { return state_ != nullptr; }
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// While held, background workers wait before their work, so that the start-up the main
+// thread is busy with has the processors and the memory map to itself; the release lets
+// them go, and joining one lets that one go. Background work not begun when the exit
+// begins is never run. Waiting for held work in any other way waits for the release.
+void HoldBackgroundWork();
+void ReleaseBackgroundWork();
 
 }  // namespace os
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -22,14 +23,15 @@ std::uint32_t MillisecondsNow() {
 }
 
 namespace {
-SleepHook g_sleepHook = nullptr;
+// Workers sleep too: the hook is read whole whichever thread set it.
+std::atomic<SleepHook> g_sleepHook{nullptr};
 }  // namespace
 
 void SetSleepHook(SleepHook hook) { g_sleepHook = hook; }
 
 void SleepMilliseconds(std::uint32_t ms) {
-  if (g_sleepHook != nullptr) {
-    g_sleepHook(ms);
+  if (SleepHook hook = g_sleepHook.load()) {
+    hook(ms);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));

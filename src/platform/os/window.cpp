@@ -95,10 +95,17 @@ Point WindowToClient(Window* window, int x, int y) {
 
 void LimitSoftwareRasteriserThreads() { setenv("LP_NUM_THREADS", "2", 0); }
 
+namespace {
+
+// Runs before the static objects of the program are built, so before any thread exists
+// that could read the environment while it changes.
+__attribute__((constructor(101))) void SetProcessEnvironment() { LimitSoftwareRasteriserThreads(); }
+
+}  // namespace
+
 bool Startup() {
   if (g_started) return true;
   detail::InstallStopSignals();
-  LimitSoftwareRasteriserThreads();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -113,7 +120,8 @@ bool Startup() {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  // No SDL timers: their subsystem would only add a thread.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     g_startupFailure = SDL_GetError();
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
       g_startupFailure += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -131,7 +139,7 @@ std::string StartupFailure() { return g_startupFailure; }
 
 void Shutdown() {
   if (!g_started) return;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   g_started = false;
 }
 

@@ -9,8 +9,9 @@ set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3 checker=$(realpath "$4")
 . "$(dirname "$0")/lib.sh"
 
-# Intro, title, then the main menu once the title's fade has run on into it; its frame in
-# $work/$1.xwd; then Alt+X and the exit code in $ended_status.
+# Intro, title, then the main menu once the title's fade has run on into it and two dumps a
+# second apart agree; its frame in $work/$1.xwd; then Alt+X and the exit code in
+# $ended_status.
 play_to_menu() {
   wait_window "Vendrasco: Quarvend" 30 || { cat "$work/game.log" >&2; fail "$1: no game window"; }
   win=$found
@@ -21,9 +22,20 @@ play_to_menu() {
     xdotool key --clearmodifiers "$key"
     sleep 1
   done
-  sleep 5
-  kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "$1: the game ended early"; }
+  sleep 4
   xwd -silent -id "$win" > "$work/$1.xwd" || fail "$1: xwd failed"
+  settled=""
+  for _ in $(seq 1 20); do
+    sleep 1
+    kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "$1: the game ended early"; }
+    mv "$work/$1.xwd" "$work/$1.before.xwd"
+    xwd -silent -id "$win" > "$work/$1.xwd" || fail "$1: xwd failed"
+    if "$checker" "$work/$1.xwd" 800 600 "$work/$1.before.xwd" > /dev/null 2>&1; then
+      settled=yes
+      break
+    fi
+  done
+  [ -n "$settled" ] || fail "$1: the frame never settled"
   "$checker" "$work/$1.xwd" 800 600 || fail "$1: no drawn frame"
   xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
   sleep 0.3

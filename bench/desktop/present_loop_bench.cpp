@@ -1,6 +1,6 @@
 // The game's own frame loop at an idle main menu in a real window: frame rate, spread of the
 // present intervals and CPU use of the whole process (every driver thread included), with the
-// device asking for vertical sync and with it switched off.
+// device asking for vertical sync and with it switched off, in a window and in full screen.
 // Run it under an X server, e.g.: xvfb-run -a -s "-screen 0 1280x1024x24" bench_desktop
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -36,6 +36,11 @@ void BM_MainMenuFrames(benchmark::State& state) {
   }
   gfx::SetVsyncEnabled(state.range(0) != 0);
   GameApp& app = Application;
+  const bool fullScreen = state.range(1) != 0;
+  if (fullScreen == (app.windowed != 0) && app.SwitchFullscreen() != 0) {
+    state.SkipWithError("the switch between window and full screen failed");
+    return;
+  }
   // Settle: the device measures the driver over its first presents.
   for (int i = 0; i < 60; ++i) {
     DrainMessages();
@@ -66,6 +71,13 @@ void BM_MainMenuFrames(benchmark::State& state) {
   state.counters["interval_ms"] = mean * 1e3;
   state.counters["jitter_ms"] = spread * 1e3;
 }
-BENCHMARK(BM_MainMenuFrames)->ArgName("vsync")->Arg(1)->Arg(0)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_MainMenuFrames)
+    ->ArgNames({"vsync", "fullscreen"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Iterations(300)
+    ->UseRealTime();
 
 }  // namespace

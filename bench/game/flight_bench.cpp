@@ -117,6 +117,8 @@ void BM_GameScreenInFlight(benchmark::State& state) {
   const double frames = static_cast<double>(c.presents);
   state.counters["draws/frame"] = frames > 0 ? static_cast<double>(c.drawCalls) / frames : 0;
   state.counters["gl_draws/frame"] = frames > 0 ? static_cast<double>(c.glDraws) / frames : 0;
+  // Frames in flight differ from the one before: each is drawn.
+  state.counters["drawn/frame"] = frames > 0 ? static_cast<double>(c.framesDrawn) / frames : 0;
   state.counters["sprites/frame"] = Application.objectsDrawn;
   state.counters["round"] = Game.round;
 }

@@ -18,6 +18,10 @@ using ScreenVertex = glref::Vertex;
 constexpr std::uint32_t kFvf = gfx::FvfXyzRhw | gfx::FvfDiffuse | gfx::FvfTex1;
 constexpr int kQuads = 2000, kRun = 10, kTextures = 8, kWarmFrames = 5;
 
+// Every frame differs from the one before in the clear's lowest bit, as frames in flight
+// do: an unchanged frame would not be drawn at all.
+std::uint32_t ClearColour(int frame) { return 0xFF203040u ^ static_cast<std::uint32_t>(frame & 1); }
+
 std::uint32_t Texel(int t, int i) {
   return 0xFF000000u | static_cast<std::uint32_t>(t * 0x1F2F3F + i);
 }
@@ -39,6 +43,7 @@ struct Rig {
   gfx::VertexBuffer* quads = nullptr;
   std::vector<gfx::Texture*> textures;
   std::uint32_t block = 0, saved = 0;
+  int frame = 0;
 
   bool Open() {
     gfx::SetVsyncEnabled(false);
@@ -88,7 +93,7 @@ struct Rig {
   // quad also captures and applies a state block before and after, as a sprite does.
   void Frame(bool blocks) {
     gfx::Device* d = dev;
-    d->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, 0xFF203040u, 1, 0);
+    d->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, ClearColour(frame++), 1, 0);
     d->BeginScene();
     if (!blocks) d->ApplyStateBlock(block);
     d->SetVertexShader(kFvf);
@@ -134,7 +139,8 @@ void BM_ClearAndPresent(benchmark::State& state) {
   }
   rig.dev->ResetCounters();
   for (auto _ : state) {
-    rig.dev->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, 0xFF203040u, 1, 0);
+    rig.dev->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, ClearColour(rig.frame++), 1,
+                   0);
     rig.dev->BeginScene();
     rig.dev->EndScene();
     rig.dev->Present();
@@ -159,6 +165,7 @@ void Quads(benchmark::State& state, bool blocks) {
 struct Reference {
   glref::Frame gl;
   std::vector<GLuint> textures;
+  int frame = 0;
 
   bool Open() {
     if (!gl.Open(800, 600)) return false;
@@ -177,7 +184,7 @@ struct Reference {
   }
 
   void Frame() {
-    gl.Begin(0xFF203040u);
+    gl.Begin(ClearColour(frame++));
     for (int run = 0; run < kQuads / kRun; ++run) {
       glBindTexture(GL_TEXTURE_2D, textures[static_cast<std::size_t>(run) % textures.size()]);
       glDrawElements(GL_TRIANGLES, kRun * 6, GL_UNSIGNED_SHORT,

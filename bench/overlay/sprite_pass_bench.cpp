@@ -242,8 +242,11 @@ void BM_ClearAndPresent(benchmark::State& state) {
     return;
   }
   rig.dev->ResetCounters();
+  // The clear's lowest bit changes every frame: an unchanged frame would not be drawn at all.
+  std::uint32_t n = 0;
   for (auto _ : state) {
-    rig.dev->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000u, 1, 0);
+    rig.dev->Clear(0, nullptr, gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000u | (n++ & 1), 1,
+                   0);
     rig.dev->BeginScene();
     rig.dev->EndScene();
     rig.dev->Present();

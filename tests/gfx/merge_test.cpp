@@ -126,6 +126,55 @@ TEST_F(Merge, AlikeDrawsBecomeOneGlDrawAndBlendAsSeparateOnes) {
   dynamic->Release();
 }
 
+TEST_F(Merge, MergedStripsKeepEachTrianglesFlatColourAndFacing) {
+  // Strips of five vertices, each vertex a colour of its own, flat shaded: a triangle takes
+  // the colour of its first vertex in strip order. Counter-clockwise culling leaves the
+  // strips as they are; clockwise culling removes all of them.
+  auto strip = [](ColorVertex* v, int s) {
+    const float x0 = 4.0f + 24.0f * static_cast<float>(s);
+    for (int i = 0; i < 5; ++i)
+      v[i] = {x0 + 10.0f * static_cast<float>(i / 2), i % 2 == 0 ? 60.0f : 10.0f, 0.5f, 1,
+              0xFF000000u | static_cast<std::uint32_t>(0x30 * (i + 1)) << (8 * (s % 3))};
+  };
+  for (std::uint32_t cull : {gfx::CullCcw, gfx::CullCw}) {
+    SCOPED_TRACE(cull == gfx::CullCcw ? "counter-clockwise culled" : "clockwise culled");
+    auto draw = [&](int q) {
+      ColorVertex v[5];
+      strip(v, q);
+      dev->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 3, v, sizeof v[0]);
+    };
+    std::uint64_t mergedDraws = 0, apartDraws = 0;
+    auto frame = [&](bool apart, std::uint64_t* draws) {
+      Begin();
+      Untextured();
+      dev->SetRenderState(RenderState::ShadeMode, gfx::ShadeFlat);
+      dev->SetRenderState(RenderState::CullMode, cull);
+      dev->SetVertexShader(kColorFvf);
+      dev->ResetCounters();
+      for (int q = 0; q < kQuads; ++q) {
+        if (apart) dev->SetRenderState(RenderState::FogColor, 0xFF000000u + static_cast<std::uint32_t>(q));
+        draw(q);
+      }
+      End();
+      *draws = dev->GetCounters().glDraws;
+      return Read();
+    };
+    const auto merged = frame(false, &mergedDraws);
+    const auto apart = frame(true, &apartDraws);
+    EXPECT_EQ(mergedDraws, 1u);
+    EXPECT_EQ(apartDraws, static_cast<std::uint64_t>(kQuads));
+    EXPECT_TRUE(merged == apart) << "the merged strips differ";
+    if (cull == gfx::CullCcw) {
+      // The first strip's middle triangle, (4, 10) (14, 60) (14, 10), has vertex 1's colour.
+      EXPECT_EQ(At(merged, 11, 20), 0x000060u);
+    } else {
+      EXPECT_EQ(At(merged, 11, 20), 0u);
+    }
+  }
+  dev->SetRenderState(RenderState::ShadeMode, gfx::ShadeGouraud);
+  dev->SetRenderState(RenderState::CullMode, gfx::CullCcw);
+}
+
 TEST_F(Merge, TheArraysFollowTheCoordinateSetAStageReads) {
   // One buffer, one layout with two coordinate sets: only the stage's index changes.
   struct TwoSetVertex {

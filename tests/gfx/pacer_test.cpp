@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/pacer.h"
@@ -89,6 +90,36 @@ TEST(PresentPacer, ALateSwapStartsTheScheduleAgain) {
   EXPECT_LT(pacer.SwapNotBefore(), late);
   pacer.Swapped(late, late + 0.001);
   EXPECT_DOUBLE_EQ(pacer.SwapNotBefore(), late + 1.0 / 60);
+}
+
+TEST(PresentPacer, PresentsWithNothingToSwapKeepTheRefreshWhateverTheDriver) {
+  const double period = 1.0 / 60;
+  // Vertical sync asked and paced here, asked of a driver that waits, and switched off.
+  const bool cases[][2] = {{true, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("vsync ") + (c[0] ? "on" : "off") + (c[1] ? ", paced here" : ""));
+    PresentPacer pacer;
+    pacer.Restart(c[0], 60, c[1]);
+    // The last swap returned at 2.010 (at the refresh, where the driver waits).
+    pacer.Swapped(2.009, 2.010);
+    const double due = (c[1] ? 2.009 : 2.010) + period;
+    // Frames that take a millisecond wait out the rest of each period.
+    double now = 2.011;
+    for (int i = 0; i < 5; ++i) {
+      const double until = pacer.IdleUntil(now);
+      EXPECT_DOUBLE_EQ(until, due + i * period) << i;
+      pacer.Idled(until);
+      now = until + 0.001;
+    }
+    // A late one returns at once, and the next is due a period after it.
+    EXPECT_DOUBLE_EQ(pacer.IdleUntil(now + 0.1), now + 0.1);
+    pacer.Idled(now + 0.1);
+    EXPECT_DOUBLE_EQ(pacer.IdleUntil(now + 0.101), now + 0.1 + period);
+    // A swap after them waits a period too where the pacer paces.
+    if (c[1]) {
+      EXPECT_DOUBLE_EQ(pacer.SwapNotBefore(), now + 0.1 + period);
+    }
+  }
 }
 
 TEST(PresentPacer, ANewIntervalIsMeasuredAgain) {

@@ -10,11 +10,12 @@ namespace gfx::gl {
 
 namespace {
 
-// One store of the stream; when it is full the next batch starts a fresh one, so a store is
-// only ever appended to: an upload never lands on bytes a draw already made may still read,
-// and the driver has no reason to wait.
-constexpr std::uint32_t kStreamBytes = 4u << 20;       // the arena's largest store
-constexpr std::uint32_t kStreamStartBytes = 256u << 10;  // its first: grown as it wraps
+// The stream is a ring of stores, each appended to until full; then the next batch starts
+// the next store from its beginning. An upload never lands on bytes a draw of the last
+// frames may still read, so the driver has no reason to wait, and no store is made again:
+// a new one is zeroed by software drivers, which cost as much as the vertices written.
+constexpr std::uint32_t kStreamBytes = 1u << 20;       // a store's largest size
+constexpr std::uint32_t kStreamStartBytes = 256u << 10;  // its first: grown as the ring turns
 constexpr std::size_t kMaxSpareBuffers = 64;
 constexpr std::uint32_t kMaxSpareBytes = 8u << 20;
 constexpr std::size_t kMaxSpareBlocks = 256;
@@ -38,12 +39,12 @@ void GLDevice::MakeCurrent() {
 void GLDevice::InitStream() {
   baseVertex_ =
       epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
-  glGenBuffers(1, &stream_);
+  glGenBuffers(kStreamStores, streamStores_.data());
+  stream_ = streamStores_[0];
   BindArrayBuffer(stream_);
-  streamBytes_ = kStreamStartBytes;
+  streamBytes_ = storeBytes_[0] = kStreamStartBytes;
   glBufferData(GL_ARRAY_BUFFER, streamBytes_, nullptr, GL_STREAM_DRAW);
   streamUsed_ = 0;
-  staging_.reserve(kStreamBytes);
   batch_.firsts.reserve(256);
   batch_.counts.reserve(256);
   spareVertexBuffers_.reserve(kMaxSpareBuffers);
@@ -75,8 +76,8 @@ bool GLDevice::SameArrays(const VertexLayout& layout, bool program,
       arrays_.program != program)
     return false;
   if (!program && arrays_.texSets != TexSets()) return false;
-  for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
-    if (!(layout.streamMask & (1u << s))) continue;
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+    const auto s = static_cast<std::uint32_t>(__builtin_ctz(mask));
     if (arrays_.source.streamBuffer[s] != source.streamBuffer[s] ||
         arrays_.source.streamBase[s] != source.streamBase[s] ||
         arrays_.source.streamStride[s] != source.streamStride[s])
@@ -106,8 +107,10 @@ bool GLDevice::JoinBatch(const VertexLayout& layout, const VertexShader* shader,
   const bool copied = source.streamBuffer[0] == 0;
   if (copied != b.copied || source.streamStride[0] != b.stride) return false;
   if (copied) {
+    // Copied vertices join when they follow the batch's own in the log's bytes.
+    if (source.streamBase[0] != DrawData(b.dataEnd)) return false;
     const std::uint64_t end = static_cast<std::uint64_t>(b.streamBase) * b.stride +
-                              staging_.size() + static_cast<std::uint64_t>(count) * b.stride;
+                              (b.dataEnd - b.dataBegin) + static_cast<std::uint64_t>(count) * b.stride;
     if (end > streamBytes_) return false;
   } else if (source.streamBuffer[0] != b.buffer || source.streamBase[0] != nullptr) {
     return false;
@@ -133,16 +136,23 @@ bool GLDevice::StartBatch(const VertexLayout& layout, const VertexShader* shader
     if (bytes > kStreamBytes) return false;
     std::uint64_t start = (streamUsed_ + stride - 1) / stride * stride;
     if (start + bytes > streamBytes_) {
-      // A new store each time round; a small one grows, so a first frame allocates little.
+      // The next store; a small one grows, so a first frame allocates little.
       std::uint64_t grown = streamBytes_;
       while (grown < kStreamBytes && (grown == streamBytes_ || grown < bytes)) grown *= 2;
-      streamBytes_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown, kStreamBytes));
+      const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown, kStreamBytes));
+      store_ = (store_ + 1) % kStreamStores;
+      stream_ = streamStores_[store_];
       BindArrayBuffer(stream_);
-      glBufferData(GL_ARRAY_BUFFER, streamBytes_, nullptr, GL_STREAM_DRAW);
+      if (storeBytes_[store_] < want) {
+        glBufferData(GL_ARRAY_BUFFER, want, nullptr, GL_STREAM_DRAW);
+        storeBytes_[store_] = want;
+      }
+      streamBytes_ = storeBytes_[store_];
       streamUsed_ = 0;
       start = 0;
     }
     b.streamBase = static_cast<std::uint32_t>(start / stride);
+    b.dataBegin = b.dataEnd = static_cast<std::uint32_t>(source.streamBase[0] - DrawData(0));
     from.streamBuffer[0] = stream_;
     from.streamBase[0] = nullptr;
   }
@@ -174,10 +184,10 @@ void GLDevice::AppendToBatch(const DrawSource& source, std::uint32_t firstVertex
   Batch& b = batch_;
   GLint first = static_cast<GLint>(firstVertex);
   if (b.copied) {
-    first = static_cast<GLint>(b.streamBase + staging_.size() / b.stride);
-    const std::uint8_t* from =
-        source.streamBase[0] + static_cast<std::size_t>(firstVertex) * b.stride;
-    staging_.insert(staging_.end(), from, from + static_cast<std::size_t>(count) * b.stride);
+    // The vertices are in the log's bytes already, from the batch's first on.
+    (void)source;
+    first = static_cast<GLint>(b.streamBase + (b.dataEnd - b.dataBegin) / b.stride);
+    b.dataEnd += count * b.stride;
   }
   if (!b.firsts.empty() && Separable(b.mode) && b.firsts.back() + b.counts.back() == first) {
     b.counts.back() += static_cast<GLsizei>(count);
@@ -191,26 +201,77 @@ void GLDevice::FlushDraws() {
   Batch& b = batch_;
   if (!b.active) return;
   b.active = false;
-  if (b.copied && !staging_.empty()) {
+  if (b.copied && b.dataEnd > b.dataBegin) {
     const auto offset = static_cast<GLintptr>(b.streamBase) * b.stride;
-    const auto size = static_cast<GLsizeiptr>(staging_.size());
+    const auto size = static_cast<GLsizeiptr>(b.dataEnd - b.dataBegin);
     BindArrayBuffer(stream_);
-    glBufferSubData(GL_ARRAY_BUFFER, offset, size, staging_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, offset, size, DrawData(b.dataBegin));
     streamUsed_ = static_cast<std::uint32_t>(offset + size);
   }
   if (b.firsts.size() == 1)
     glDrawArrays(b.mode, b.firsts[0], b.counts[0]);
+  else if (b.mode == GL_TRIANGLE_STRIP)
+    DrawStripsAsTriangles();
   else
     glMultiDrawArrays(b.mode, b.firsts.data(), b.counts.data(),
                       static_cast<GLsizei>(b.firsts.size()));
   ++counters_.glDraws;
   b.firsts.clear();
   b.counts.clear();
-  staging_.clear();
   static const bool check = std::getenv("QUARVEND_GL_CHECK") != nullptr;
   if (check)
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
       Debug("gfx: GL error 0x%04X after a merged draw", e);
+}
+
+// Strips as one list of their triangles: a driver takes each range of a multi-draw as a
+// draw of its own, which for a run of quads costs more than the quads. Each triangle keeps
+// the strip's vertex order where the provoking vertex leads it, so it is drawn the same.
+namespace {
+
+// The triangles of the strips (first, count) as indices: odd triangles swap two vertices,
+// keeping the winding, so that the provoking vertex stays where the strip has it.
+template <class Index>
+void StripTriangles(const std::vector<GLint>& firsts, const std::vector<GLsizei>& counts,
+                    bool firstLeads, Index* out) {
+  for (std::size_t s = 0; s < firsts.size(); ++s) {
+    const auto f = static_cast<Index>(firsts[s]);
+    for (GLsizei k = 0; k + 2 < counts[s]; ++k, out += 3) {
+      const auto v = static_cast<Index>(f + k);
+      const bool odd = (k & 1) != 0;
+      out[0] = static_cast<Index>(odd && !firstLeads ? v + 1 : v);
+      out[1] = static_cast<Index>(odd ? (firstLeads ? v + 2 : v) : v + 1);
+      out[2] = static_cast<Index>(odd && firstLeads ? v + 1 : v + 2);
+    }
+  }
+}
+
+}  // namespace
+
+void GLDevice::DrawStripsAsTriangles() {
+  const Batch& b = batch_;
+  GLint lo = b.firsts[0], hi = 0;
+  std::size_t triangles = 0;
+  for (std::size_t s = 0; s < b.firsts.size(); ++s) {
+    lo = std::min(lo, b.firsts[s]);
+    hi = std::max(hi, b.firsts[s] + b.counts[s] - 1);
+    if (b.counts[s] > 2) triangles += static_cast<std::size_t>(b.counts[s] - 2);
+  }
+  BindElementBuffer(0);
+  const auto n = static_cast<GLsizei>(3 * triangles);
+  const bool firstLeads = Driver().provokingVertex;
+  // Two bytes an index where they fit: what the driver copies is halved.
+  if (hi < 0x10000) {
+    shortIndices_.resize(3 * triangles);
+    StripTriangles(b.firsts, b.counts, firstLeads, shortIndices_.data());
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lo), static_cast<GLuint>(hi), n,
+                        GL_UNSIGNED_SHORT, shortIndices_.data());
+  } else {
+    stripIndices_.resize(3 * triangles);
+    StripTriangles(b.firsts, b.counts, firstLeads, stripIndices_.data());
+    glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(lo), static_cast<GLuint>(hi), n,
+                        GL_UNSIGNED_INT, stripIndices_.data());
+  }
 }
 
 // ---- recycling ----------------------------------------------------------------------------------

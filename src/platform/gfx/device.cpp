@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/gfx/gl_device.h"
 #include "platform/os/native.h"
@@ -49,6 +50,13 @@ bool KnownStageState(std::uint32_t t) { return t >= 1 && t < kStageStateLimit &&
 
 constexpr std::uint32_t kMaxLightIndex = 4096;
 
+// The device's own class behind an interface pointer, else null. The classes are final, so
+// comparing the exact type is enough and costs less than a cast through the hierarchy.
+template <class Own, class Interface>
+Own* OwnObject(Interface* object) {
+  return object && typeid(*object) == typeid(Own) ? static_cast<Own*>(object) : nullptr;
+}
+
 Light DefaultLight() {
   Light l;
   l.type = LightDirectional;
@@ -82,11 +90,12 @@ GLDevice::GLDevice(GLSystem* system, DeviceType type, std::uint32_t adapter,
       behaviour_(behaviour) {}
 
 GLDevice::~GLDevice() {
+  if (windowId_) WatchWindow(false);
   if (context_) {
     MakeCurrent();
     DestroyTargets();
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
-    if (stream_) glDeleteBuffers(1, &stream_);
+    if (stream_) glDeleteBuffers(kStreamStores, streamStores_.data());
     if (preTransformedFog_.program) glDeleteProgramsARB(1, &preTransformedFog_.program);
     for (auto& [key, vs] : lightingPrograms_)
       if (vs.program) glDeleteProgramsARB(1, &vs.program);
@@ -168,6 +177,8 @@ Result GLDevice::Init(PresentSettings* settings) {
   if (r < 0) return r;
   SetDefaultState();
   ApplySwapInterval();
+  WatchWindow(true);
+  StartFrameLog();
   return kOk;
 }
 
@@ -176,6 +187,7 @@ std::uint32_t GLDevice::Release() {
   if (--refs_ > 0) return refs_;
   // The program's last reference: drop everything the device itself holds.
   released_ = true;
+  deferring_ = logging_ = false;
   MakeCurrent();
   if (recording_) {
     ReleaseBlock(recording_);
@@ -466,6 +478,10 @@ Result GLDevice::GetDisplayMode(DisplayMode* mode) {
 
 Result GLDevice::Reset(PresentSettings* settings) {
   if (!settings) return kInvalidCall;
+  SettleFrame();
+  // The state changes below are not logged: this frame is nobody's picture.
+  log_.whole = shown_.whole = false;
+  deferNext_ = false;
   MakeCurrent();
   // The device's own bindings (streams, indices, textures) go with the reset; only the
   // program's references keep a default-pool object alive.
@@ -506,44 +522,74 @@ Result GLDevice::Reset(PresentSettings* settings) {
   lost_ = notReset_ = forcedLost_ = false;
   shownInterval_ = 0xFFFFFFFFu;
   ApplySwapInterval();
+  windowStale_ = true;
+  StartFrameLog();
   return kOk;
 }
 
 Result GLDevice::Present(const os::Rect*, const os::Rect*, os::Window*, const void*) {
-  if (forcedLost_ || lost_ || notReset_) return kDeviceLost;
+  if (forcedLost_ || lost_ || notReset_) {
+    // Nothing is shown: the frame's commands take effect all the same.
+    SettleFrame();
+    shown_.whole = false;
+    deferNext_ = false;
+    StartFrameLog();
+    return kDeviceLost;
+  }
   if (inScene_) {
     Debug("gfx: Present inside BeginScene");
     return kInvalidCall;
   }
+  // A frame equal to the one shown, from the same start, gives the same picture.
+  const bool same = FrameIsShown();
+  if (!same) SettleFrame();
+  const bool drawn = log_.drew && !frameDeferred_;
   MakeCurrent();
   ApplySwapInterval();
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  if (dw > 0 && dh > 0) {
-    const BlitRect r = FitBackBuffer(settings_.backBufferWidth, settings_.backBufferHeight, dw, dh);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glDisable(GL_SCISSOR_TEST);
-    cache_.scissor = 0;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    cache_.colorWrite = 0xF;
-    if (r.width != dw || r.height != dh) {
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
+  const bool stale = windowStale_.exchange(false);
+  const bool swap = !same || stale || dw != swappedWidth_ || dh != swappedHeight_;
+  if (drawn) ++counters_.framesDrawn;
+  if (swap) {
+    if (dw > 0 && dh > 0) {
+      const BlitRect r = FitBackBuffer(settings_.backBufferWidth, settings_.backBufferHeight, dw, dh);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+      glDisable(GL_SCISSOR_TEST);
+      cache_.scissor = 0;
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      cache_.colorWrite = 0xF;
+      if (r.width != dw || r.height != dh) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      DrawBackBufferTo(r);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+      ReportMapping(r, dw, dh);
     }
-    DrawBackBufferTo(r);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    ReportMapping(r, dw, dh);
+    if (pacer_.pacing()) {
+      // Let the driver render while we wait.
+      glFlush();
+      WaitUntil(pacer_.SwapNotBefore());
+    }
+    const double swapStart = PacerNow();
+    SDL_GL_SwapWindow(window_);
+    pacer_.Swapped(swapStart, PacerNow());
+    swappedWidth_ = dw;
+    swappedHeight_ = dh;
+    ++counters_.swaps;
+  } else {
+    // Nothing new to show: the window keeps its picture, and the frame still takes a refresh.
+    const double until = pacer_.IdleUntil(PacerNow());
+    SleepUntil(until);
+    pacer_.Idled(until);
   }
-  if (pacer_.pacing()) {
-    // Let the driver render while we wait.
-    glFlush();
-    WaitUntil(pacer_.SwapNotBefore());
-  }
-  const double swapStart = PacerNow();
-  SDL_GL_SwapWindow(window_);
-  pacer_.Swapped(swapStart, PacerNow());
   ++counters_.presents;
+  // An empty frame leaves the back buffer as it was: the frame shown stays the reference.
+  if (!same && log_.drew) std::swap(shown_, log_);
+  deferNext_ = same;
+  StartFrameLog();
   return kOk;
 }
 
@@ -678,6 +724,7 @@ bool GLDevice::ShowCursor(bool show) {
 Result GLDevice::ReadBackBuffer(std::vector<std::uint32_t>* pixels, std::uint32_t* width,
                                 std::uint32_t* height) {
   if (!pixels) return kInvalidCall;
+  SettleFrame();
   MakeCurrent();
   const std::uint32_t w = settings_.backBufferWidth, h = settings_.backBufferHeight;
   pixels->resize(static_cast<std::size_t>(w) * h);
@@ -720,6 +767,32 @@ Result GLDevice::Clear(std::uint32_t count, const os::Rect* rects, std::uint32_t
     return kInvalidCall;
   }
   if (flags == 0) return kOk;
+  ++counters_.clears;
+  const Viewport& v = state_.viewport;
+  const bool fullView = v.x == 0 && v.y == 0 && v.width == settings_.backBufferWidth &&
+                        v.height == settings_.backBufferHeight;
+  bool whole = fullView && count == 0;
+  for (std::uint32_t i = 0; i < count && fullView; ++i)
+    whole = whole || (rects[i].left <= 0 && rects[i].top <= 0 &&
+                      rects[i].right >= static_cast<std::int32_t>(v.width) &&
+                      rects[i].bottom >= static_cast<std::int32_t>(v.height));
+  NoteClear(flags, whole);
+  if (logging_) {
+    std::vector<std::uint32_t> w(5 + 4ull * count);
+    w[0] = flags;
+    w[1] = color;
+    std::memcpy(&w[2], &z, 4);
+    w[3] = stencil;
+    w[4] = count;
+    if (count > 0) std::memcpy(&w[5], rects, sizeof(os::Rect) * count);
+    Log(LogOp::Clear, w.data(), static_cast<std::uint32_t>(w.size()));
+  }
+  if (!deferring_) RunClear(count, rects, flags, color, z, stencil);
+  return kOk;
+}
+
+void GLDevice::RunClear(std::uint32_t count, const os::Rect* rects, std::uint32_t flags,
+                        std::uint32_t color, float z, std::uint32_t stencil) {
   MakeCurrent();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   GLbitfield bits = 0;
@@ -745,13 +818,22 @@ Result GLDevice::Clear(std::uint32_t count, const os::Rect* rects, std::uint32_t
   const Viewport& v = state_.viewport;
   os::Rect vp{static_cast<std::int32_t>(v.x), static_cast<std::int32_t>(v.y),
               static_cast<std::int32_t>(v.x + v.width), static_cast<std::int32_t>(v.y + v.height)};
-  glEnable(GL_SCISSOR_TEST);
-  cache_.scissor = 1;
+  const auto bw = static_cast<std::int32_t>(settings_.backBufferWidth);
+  const auto bh = static_cast<std::int32_t>(settings_.backBufferHeight);
   auto clearRect = [&](const os::Rect& r) {
     std::int32_t l = std::max(r.left, vp.left), t = std::max(r.top, vp.top);
     std::int32_t rr = std::min(r.right, vp.right), b = std::min(r.bottom, vp.bottom);
     if (rr <= l || b <= t) return;
-    glScissor(l, t, rr - l, b - t);
+    // The whole back buffer unscissored: drivers clear that without drawing it.
+    const bool whole = l == 0 && t == 0 && rr == bw && b == bh;
+    if (cache_.scissor != (whole ? 0 : 1)) {
+      if (whole)
+        glDisable(GL_SCISSOR_TEST);
+      else
+        glEnable(GL_SCISSOR_TEST);
+      cache_.scissor = whole ? 0 : 1;
+    }
+    if (!whole) glScissor(l, t, rr - l, b - t);
     glClear(bits);
   };
   if (count == 0) {
@@ -760,8 +842,6 @@ Result GLDevice::Clear(std::uint32_t count, const os::Rect* rects, std::uint32_t
     for (std::uint32_t i = 0; i < count; ++i) clearRect(rects[i]);
   }
   cache_.scissorBox = {-1, -1, -1, -1};
-  ++counters_.clears;
-  return kOk;
 }
 
 // ---- state setters ----------------------------------------------------------------------------
@@ -798,6 +878,7 @@ void GLDevice::DoSetViewport(const Viewport& v) {
   state_.viewport = v;
   state_.viewport.minZ = std::clamp(v.minZ, 0.0f, 1.0f);
   state_.viewport.maxZ = std::clamp(v.maxZ, 0.0f, 1.0f);
+  if (logging_) Log(LogOp::Viewport, reinterpret_cast<const std::uint32_t*>(&state_.viewport), 6);
 }
 
 Result GLDevice::GetViewport(Viewport* v) {
@@ -824,6 +905,12 @@ void GLDevice::DoSetTransform(int slot, const Matrix& m) {
   state_.transforms[static_cast<std::size_t>(slot)] = m;
   transformVersion_[slot] = ++versionCounter_;
   StateChanged();
+  if (logging_) {
+    std::uint32_t w[17];
+    w[0] = static_cast<std::uint32_t>(slot);
+    std::memcpy(&w[1], &m, sizeof m);
+    Log(LogOp::Transform, w, 17);
+  }
 }
 
 Result GLDevice::GetTransform(TransformType type, Matrix* m) {
@@ -858,6 +945,10 @@ void GLDevice::DoSetRenderState(std::uint32_t s, std::uint32_t value) {
   if (state_.rs[s] == value) return;
   state_.rs[s] = value;
   StateChanged();
+  if (logging_) {
+    const std::uint32_t w[2] = {s, value};
+    Log(LogOp::RenderState, w, 2);
+  }
 }
 
 Result GLDevice::GetRenderState(RenderState state, std::uint32_t* value) {
@@ -890,6 +981,10 @@ void GLDevice::DoSetStageState(std::uint32_t stage, std::uint32_t type, std::uin
   if (state_.tss[stage][type] == value) return;
   state_.tss[stage][type] = value;
   StateChanged();
+  if (logging_) {
+    const std::uint32_t w[2] = {stage << 8 | type, value};
+    Log(LogOp::StageState, w, 2);
+  }
 }
 
 Result GLDevice::GetTextureStageState(std::uint32_t stage, StageState type,
@@ -902,7 +997,7 @@ Result GLDevice::GetTextureStageState(std::uint32_t stage, StageState type,
 
 Result GLDevice::SetTexture(std::uint32_t stage, Texture* texture) {
   if (stage >= kMaxTextureStages) return kInvalidCall;
-  auto* tex = dynamic_cast<GLTexture*>(texture);
+  auto* tex = OwnObject<GLTexture>(texture);
   if (texture && (!tex || tex->device() != this)) {
     Debug("gfx: SetTexture with a texture of another device");
     return kInvalidCall;
@@ -930,6 +1025,8 @@ void GLDevice::DoSetTexture(std::uint32_t stage, GLTexture* tex) {
   GLTexture* old = slot;
   slot = tex;
   StateChanged();
+  if (tex) tex->namedInFrame = tex->readInFrame = frameSerial_;
+  if (logging_) LogObject(LogOp::Texture, stage, 0, tex, tex ? tex->content() : 0);
   if (old) old->Release();
 }
 
@@ -955,6 +1052,7 @@ void GLDevice::DoSetMaterial(const Material& m) {
   state_.material = m;
   materialVersion_ = ++versionCounter_;
   StateChanged();
+  if (logging_) Log(LogOp::Material, reinterpret_cast<const std::uint32_t*>(&m), 17);
 }
 
 Result GLDevice::GetMaterial(Material* material) {
@@ -991,6 +1089,12 @@ void GLDevice::DoSetLight(std::uint32_t index, const Light& l) {
   for (std::size_t i = before; i < index; ++i) state_.lights[i].light = DefaultLight();
   slot->light = l;
   lightsVersion_ = ++versionCounter_;
+  if (logging_) {
+    std::uint32_t w[1 + sizeof(Light) / 4];
+    w[0] = index;
+    std::memcpy(&w[1], &l, sizeof l);
+    Log(LogOp::Light, w, 1 + sizeof(Light) / 4);
+  }
 }
 
 Result GLDevice::GetLight(std::uint32_t index, Light* light) {
@@ -1019,6 +1123,10 @@ Result GLDevice::DoLightEnable(std::uint32_t index, bool enable) {
     enabledLights_ = enable ? enabledLights_ + 1 : enabledLights_ - 1;
     lightsVersion_ = ++versionCounter_;
   }
+  if (logging_) {
+    const std::uint32_t w[2] = {index, enable ? 1u : 0u};
+    Log(LogOp::LightEnable, w, 2);
+  }
   return kOk;
 }
 
@@ -1033,7 +1141,7 @@ Result GLDevice::GetLightEnable(std::uint32_t index, bool* enable) {
 Result GLDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
                                  std::uint32_t stride) {
   if (stream >= kMaxStreams) return kInvalidCall;
-  auto* vb = dynamic_cast<GLVertexBuffer*>(buffer);
+  auto* vb = OwnObject<GLVertexBuffer>(buffer);
   if (buffer && (!vb || vb->device() != this)) return kInvalidCall;
   if (recording_) {
     for (auto& e : recording_->streams)
@@ -1054,10 +1162,13 @@ Result GLDevice::SetStreamSource(std::uint32_t stream, VertexBuffer* buffer,
 
 void GLDevice::DoSetStream(std::uint32_t stream, GLVertexBuffer* vb, std::uint32_t stride) {
   StreamBinding& s = state_.streams[stream];
+  if (s.buffer == vb && s.stride == stride) return;
   if (vb) vb->AddRef();
   GLVertexBuffer* old = s.buffer;
   s.buffer = vb;
   s.stride = stride;
+  if (vb) vb->namedInFrame = frameSerial_;
+  if (logging_) LogObject(LogOp::Stream, stream, stride, vb, vb ? vb->identity() : 0);
   if (old) old->Release();
 }
 
@@ -1072,7 +1183,7 @@ Result GLDevice::GetStreamSource(std::uint32_t stream, VertexBuffer** buffer,
 }
 
 Result GLDevice::SetIndices(IndexBuffer* indices, std::uint32_t base) {
-  auto* ib = dynamic_cast<GLIndexBuffer*>(indices);
+  auto* ib = OwnObject<GLIndexBuffer>(indices);
   if (indices && (!ib || ib->device() != this)) return kInvalidCall;
   if (recording_) {
     if (ib) ib->AddRef();
@@ -1091,6 +1202,8 @@ void GLDevice::DoSetIndices(GLIndexBuffer* ib, std::uint32_t base) {
   GLIndexBuffer* old = state_.indices;
   state_.indices = ib;
   state_.baseVertex = base;
+  if (ib) ib->namedInFrame = frameSerial_;
+  if (logging_) LogObject(LogOp::Indices, base, 0, ib, ib ? ib->identity() : 0);
   if (old) old->Release();
 }
 
@@ -1114,11 +1227,13 @@ Result GLDevice::EndStateBlock(std::uint32_t* token) {
   if (!token) return kInvalidCall;
   *token = 0;
   if (!recording_) return kInvalidCall;
-  std::size_t i = 0;
+  // The lowest free token, searched from the lowest one that may be free.
+  std::size_t i = firstFreeBlock_;
   while (i < blocks_.size() && blocks_[i]) ++i;
   if (i == blocks_.size()) blocks_.push_back(nullptr);
   blocks_[i] = recording_;
   recording_ = nullptr;
+  firstFreeBlock_ = i + 1;
   *token = static_cast<std::uint32_t>(i + 1);
   return kOk;
 }
@@ -1195,6 +1310,7 @@ Result GLDevice::DeleteStateBlock(std::uint32_t token) {
   }
   ReleaseBlock(blocks_[token - 1]);
   blocks_[token - 1] = nullptr;
+  firstFreeBlock_ = std::min<std::size_t>(firstFreeBlock_, token - 1);
   return kOk;
 }
 

@@ -184,6 +184,11 @@ Result GLDevice::ValidateDraw(const char* what, const VertexLayout** layout,
     Debug("gfx: %s outside BeginScene and EndScene", what);
     return kInvalidCall;
   }
+  return ResolveLayout(what, layout, shader);
+}
+
+Result GLDevice::ResolveLayout(const char* what, const VertexLayout** layout,
+                               const VertexShader** shader) {
   const std::uint32_t handle = state_.shader;
   *shader = nullptr;
   if (handle & 1) {
@@ -211,13 +216,14 @@ Result GLDevice::ValidateDraw(const char* what, const VertexLayout** layout,
 
 Result GLDevice::CheckStreams(const VertexLayout& layout, std::uint64_t firstVertex,
                               std::uint64_t vertexCount, const char* what) {
-  for (const auto& e : layout.elements) {
-    const StreamBinding& s = state_.streams[e.stream];
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+    const auto stream = static_cast<std::uint32_t>(__builtin_ctz(mask));
+    const StreamBinding& s = state_.streams[stream];
     if (!s.buffer || s.stride == 0) {
-      Debug("gfx: %s with no vertex buffer on stream %u", what, e.stream);
+      Debug("gfx: %s with no vertex buffer on stream %u", what, stream);
       return kInvalidCall;
     }
-    std::uint64_t end = (firstVertex + vertexCount - 1) * s.stride + e.offset + DeclTypeSize(e.type);
+    std::uint64_t end = (firstVertex + vertexCount - 1) * s.stride + layout.extent[stream];
     if (end > s.buffer->length()) {
       Debug("gfx: %s reads %llu bytes of a %u-byte vertex buffer", what,
             static_cast<unsigned long long>(end), s.buffer->length());
@@ -227,7 +233,58 @@ Result GLDevice::CheckStreams(const VertexLayout& layout, std::uint64_t firstVer
   return kOk;
 }
 
+// ---- what a draw writes to the frame log ---------------------------------------------------
+
+inline std::uint32_t GLDevice::CopyDrawData(const void* data, std::size_t bytes) {
+  GrowList<std::uint8_t>& b = log_.bytes;
+  // Not logging, the bytes only stage vertices for the batch waiting to go.
+  if (!logging_ && !batch_.active) b.clear();
+  // Four-byte aligned, the padding zero so that equal frames have equal bytes.
+  const std::size_t pad = (4 - (b.size() & 3)) & 3;
+  std::uint8_t* to = b.Grow(pad + bytes);
+  std::memset(to, 0, pad);
+  std::memcpy(to + pad, data, bytes);
+  return static_cast<std::uint32_t>(b.size() - bytes);
+}
+
+inline std::uint32_t GLDevice::LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices) {
+  std::uint32_t n = 0;
+  auto put = [&](Child* c) {
+    const std::uint64_t key = c->content();
+    std::memcpy(out + n, &key, sizeof key);
+    n += 2;
+    c->readInFrame = frameSerial_;
+  };
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1)
+    put(state_.streams[__builtin_ctz(mask)].buffer);
+  if (indices) put(state_.indices);
+  return n;
+}
+
+inline void GLDevice::NoteDraw() {
+  if (logging_ && (log_.words.size() > kMaxLogWords || log_.bytes.size() > kMaxLogBytes))
+    StopFrameLog();
+  log_.drew = true;
+  if (log_.readsBefore) return;
+  const auto& rs = state_.rs;
+  const bool depth = depthFormat_ != Format::Unknown &&
+                     rs[static_cast<std::uint32_t>(RenderState::ZEnable)] != ZbFalse;
+  const bool stencil = depthFormat_ == Format::D24S8 &&
+                       rs[static_cast<std::uint32_t>(RenderState::StencilEnable)] != 0;
+  // Colour a draw leaves alone shows the frame before unless it was cleared.
+  if (!(log_.cleared & ClearTarget) || (depth && !(log_.cleared & ClearZBuffer)) ||
+      (stencil && !(log_.cleared & ClearStencil)))
+    log_.readsBefore = true;
+}
+
 // ---- draw calls -------------------------------------------------------------------------------
+// Each call is checked, written to the frame log and, unless the frame waits there, run.
+
+void GLDevice::CountDraw(PrimitiveType type, std::uint32_t primitiveCount) {
+  ++counters_.drawCalls;
+  if (IsTriangles(type)) counters_.triangles += primitiveCount;
+  NoteDraw();
+}
 
 Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
                                std::uint32_t primitiveCount) {
@@ -240,17 +297,47 @@ Result GLDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
   if (primitiveCount == 0) return kOk;
   r = CheckStreams(*layout, startVertex, count, "DrawPrimitive");
   if (r < 0) return r;
-  DrawSource src{};
-  for (std::uint32_t s = 0; s < kMaxStreams; ++s) {
-    const GLVertexBuffer* vb = state_.streams[s].buffer;
-    if (!vb || !(layout->streamMask & (1u << s))) continue;
-    // Streamed buffers are read from memory, like caller vertices.
-    src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
-    src.streamStride[s] = state_.streams[s].stride;
-    src.streamBase[s] = vb->streamed() ? vb->shadow() : nullptr;
+  CountDraw(type, primitiveCount);
+  // A lone streamed buffer is drawn from a copy of its vertices, as caller vertices are.
+  const StreamBinding& s0 = state_.streams[0];
+  std::uint32_t data = kNoData;
+  if (layout->streamMask == 1 && s0.buffer->streamed())
+    data = CopyDrawData(s0.buffer->shadow() + static_cast<std::size_t>(startVertex) * s0.stride,
+                        static_cast<std::size_t>(count) * s0.stride);
+  if (logging_) {
+    std::uint32_t w[4 + 2 * kMaxStreams];
+    w[0] = static_cast<std::uint32_t>(type);
+    w[1] = startVertex;
+    w[2] = primitiveCount;
+    w[3] = data;
+    const std::uint32_t keys = data == kNoData ? LogKeys(w + 4, *layout, false) : 0;
+    Log(LogOp::Draw, w, 4 + keys);
   }
-  Draw(*layout, shader, type, primitiveCount, src, startVertex, false, 0, nullptr, 0, 0, 0);
+  if (!deferring_) RunDraw(*layout, shader, type, startVertex, primitiveCount, data);
   return kOk;
+}
+
+void GLDevice::RunDraw(const VertexLayout& layout, const VertexShader* shader,
+                       PrimitiveType type, std::uint32_t startVertex,
+                       std::uint32_t primitiveCount, std::uint32_t data) {
+  // Only the layout's streams are read.
+  DrawSource src;
+  if (data != kNoData) {
+    src.streamBuffer[0] = 0;
+    src.streamStride[0] = state_.streams[0].stride;
+    src.streamBase[0] = DrawData(data);
+    startVertex = 0;
+  } else {
+    for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+      const auto s = static_cast<std::uint32_t>(__builtin_ctz(mask));
+      const GLVertexBuffer* vb = state_.streams[s].buffer;
+      // Streamed buffers are read from memory, like caller vertices.
+      src.streamBuffer[s] = vb->streamed() ? 0 : vb->name();
+      src.streamStride[s] = state_.streams[s].stride;
+      src.streamBase[s] = vb->streamed() ? vb->shadow() : nullptr;
+    }
+  }
+  Draw(layout, shader, type, primitiveCount, src, startVertex, false, 0, nullptr, 0, 0, 0);
 }
 
 Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex,
@@ -293,6 +380,25 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
   if (r < 0) return r;
   (void)minIndex;
   (void)numVertices;
+  CountDraw(type, primitiveCount);
+  if (logging_) {
+    std::uint32_t w[5 + 2 * (kMaxStreams + 1)];
+    w[0] = static_cast<std::uint32_t>(type);
+    w[1] = startIndex;
+    w[2] = primitiveCount;
+    w[3] = lo;
+    w[4] = hi;
+    Log(LogOp::DrawIndexed, w, 5 + LogKeys(w + 5, *layout, true));
+  }
+  if (!deferring_) RunDrawIndexed(*layout, shader, type, startIndex, primitiveCount, lo, hi);
+  return kOk;
+}
+
+void GLDevice::RunDrawIndexed(const VertexLayout& layout, const VertexShader* shader,
+                              PrimitiveType type, std::uint32_t startIndex,
+                              std::uint32_t primitiveCount, std::uint32_t lo, std::uint32_t hi) {
+  const GLIndexBuffer* ib = state_.indices;
+  const std::uint32_t isize = ib->indexSize();
   // The base vertex goes to GL with the draw where it can, so the arrays stay as they are.
   bool glBase = baseVertex_;
   for (const auto& st : state_.streams)
@@ -310,11 +416,10 @@ Result GLDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex
     src.streamBase[s] = vb->streamed() ? vb->shadow() + skip
                                        : reinterpret_cast<const std::uint8_t*>(skip);
   }
-  Draw(*layout, shader, type, primitiveCount, src, glBase ? state_.baseVertex : 0, true,
+  Draw(layout, shader, type, primitiveCount, src, glBase ? state_.baseVertex : 0, true,
        ib->name(),
        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * isize),
        isize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, lo, hi);
-  return kOk;
 }
 
 Result GLDevice::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
@@ -330,14 +435,26 @@ Result GLDevice::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCoun
   std::uint64_t count = VertexCount(type, primitiveCount);
   if (count == 0 && primitiveCount > 0) return UnknownPrimitive(type);
   if (primitiveCount > 0) {
-    DrawSource src{};
-    src.streamBuffer[0] = 0;
-    src.streamStride[0] = stride;
-    src.streamBase[0] = static_cast<const std::uint8_t*>(vertexData);
-    Draw(*layout, shader, type, primitiveCount, src, 0, false, 0, nullptr, 0, 0, 0);
+    CountDraw(type, primitiveCount);
+    const std::uint32_t data = CopyDrawData(vertexData, static_cast<std::size_t>(count) * stride);
+    if (logging_) {
+      const std::uint32_t w[4] = {static_cast<std::uint32_t>(type), primitiveCount, stride, data};
+      Log(LogOp::DrawUP, w, 4);
+    }
+    if (!deferring_) RunDrawUP(*layout, shader, type, primitiveCount, stride, data);
   }
   DoSetStream(0, nullptr, 0);
   return kOk;
+}
+
+void GLDevice::RunDrawUP(const VertexLayout& layout, const VertexShader* shader,
+                         PrimitiveType type, std::uint32_t primitiveCount, std::uint32_t stride,
+                         std::uint32_t data) {
+  DrawSource src;
+  src.streamBuffer[0] = 0;
+  src.streamStride[0] = stride;
+  src.streamBase[0] = DrawData(data);
+  Draw(layout, shader, type, primitiveCount, src, 0, false, 0, nullptr, 0, 0, 0);
 }
 
 Result GLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex,
@@ -376,16 +493,40 @@ Result GLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minInd
         return kInvalidCall;
       }
     }
-    DrawSource src{};
-    src.streamBuffer[0] = 0;
-    src.streamStride[0] = stride;
-    src.streamBase[0] = static_cast<const std::uint8_t*>(vertexData);
-    Draw(*layout, shader, type, primitiveCount, src, 0, true, 0, indexData,
-         wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, minIndex, minIndex + numVertices - 1);
+    CountDraw(type, primitiveCount);
+    const std::uint32_t indices =
+        CopyDrawData(indexData, static_cast<std::size_t>(count) * (wide ? 4 : 2));
+    const std::uint32_t vertices =
+        CopyDrawData(static_cast<const std::uint8_t*>(vertexData) +
+                         static_cast<std::size_t>(minIndex) * stride,
+                     static_cast<std::size_t>(numVertices) * stride);
+    if (logging_) {
+      const std::uint32_t w[8] = {static_cast<std::uint32_t>(type), minIndex, numVertices,
+                                  primitiveCount, wide ? 1u : 0u, stride, indices, vertices};
+      Log(LogOp::DrawIndexedUP, w, 8);
+    }
+    if (!deferring_)
+      RunDrawIndexedUP(*layout, shader, type, minIndex, numVertices, primitiveCount, wide, stride,
+                       indices, vertices);
   }
   DoSetStream(0, nullptr, 0);
   DoSetIndices(nullptr, 0);
   return kOk;
+}
+
+void GLDevice::RunDrawIndexedUP(const VertexLayout& layout, const VertexShader* shader,
+                                PrimitiveType type, std::uint32_t minIndex,
+                                std::uint32_t numVertices, std::uint32_t primitiveCount,
+                                bool wide, std::uint32_t stride, std::uint32_t indices,
+                                std::uint32_t vertices) {
+  DrawSource src{};
+  src.streamStride[0] = stride;
+  // The copy starts at vertex minIndex; GL reads no vertex below it.
+  src.streamBase[0] = reinterpret_cast<const std::uint8_t*>(
+      reinterpret_cast<std::uintptr_t>(DrawData(vertices)) -
+      static_cast<std::uintptr_t>(minIndex) * stride);
+  Draw(layout, shader, type, primitiveCount, src, 0, true, 0, DrawData(indices),
+       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, minIndex, minIndex + numVertices - 1);
 }
 
 void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, PrimitiveType type,
@@ -393,15 +534,14 @@ void GLDevice::Draw(const VertexLayout& layout, const VertexShader* shader, Prim
                     std::uint32_t firstVertex, bool indexed, GLuint indexBuffer,
                     const void* indexPointer, GLenum indexType, std::uint32_t minIndex,
                     std::uint32_t maxIndex) {
-  CurrentContext();
-  ++counters_.drawCalls;
-  if (IsTriangles(type)) counters_.triangles += primitiveCount;
   const GLenum mode = PrimitiveToGl(type);
   const auto count = static_cast<GLsizei>(VertexCount(type, primitiveCount));
   const bool mergeable = !indexed && layout.streamMask == 1;
+  // Joining the batch waiting makes no GL call.
   if (mergeable && JoinBatch(layout, shader, mode, source, firstVertex,
                              static_cast<std::uint32_t>(count)))
     return;
+  CurrentContext();
   FlushDraws();
 
   const bool program = shader && !shader->fixedFunction;
@@ -645,8 +785,11 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
     c.depthFar = zf;
     ++counters_.stateChanges;
   }
-  // Pre-transformed vertices are only clipped to the viewport.
-  int scissor = rhw ? 1 : 0;
+  // Pre-transformed vertices are only clipped to the viewport; one that is the whole back
+  // buffer needs no scissor, which software drivers would apply to each triangle.
+  const bool wholeView = v.x == 0 && v.y == 0 && static_cast<int>(v.width) == bw &&
+                         static_cast<int>(v.height) == bh;
+  int scissor = rhw && !wholeView ? 1 : 0;
   if (c.scissor != scissor) {
     if (scissor)
       glEnable(GL_SCISSOR_TEST);
@@ -655,7 +798,7 @@ void GLDevice::ApplyTransforms(bool rhw, bool program) {
     c.scissor = scissor;
     ++counters_.stateChanges;
   }
-  if (rhw) {
+  if (scissor) {
     std::array<int, 4> box{static_cast<int>(v.x), static_cast<int>(v.y),
                            static_cast<int>(v.width), static_cast<int>(v.height)};
     if (c.scissorBox != box) {
@@ -1185,7 +1328,12 @@ void GLDevice::SetupArrays(const VertexLayout& layout, bool program, const DrawS
   arrays_.layoutId = state_.shader;
   arrays_.program = program;
   arrays_.texSets = program ? 0 : TexSets();
-  arrays_.source = src;
+  for (std::uint32_t mask = layout.streamMask; mask != 0; mask &= mask - 1) {
+    const auto s = static_cast<std::uint32_t>(__builtin_ctz(mask));
+    arrays_.source.streamBase[s] = src.streamBase[s];
+    arrays_.source.streamBuffer[s] = src.streamBuffer[s];
+    arrays_.source.streamStride[s] = src.streamStride[s];
+  }
   arraysValid_ = true;
   auto pointer = [&](const VertexElement& e) {
     BindArrayBuffer(src.streamBuffer[e.stream]);

@@ -709,6 +709,8 @@ struct Counters {
   std::uint64_t textureBinds = 0;   // texture objects bound to GL at draw time
   std::uint64_t stateChanges = 0;   // GL state changes made at draw time
   std::uint64_t presents = 0;
+  std::uint64_t framesDrawn = 0;  // presented frames whose commands reached GL
+  std::uint64_t swaps = 0;        // presents that put the back buffer in the window
   std::uint64_t clears = 0;
   std::uint64_t programsCompiled = 0;  // vertex programs handed to the driver's compiler
   std::uint64_t textureBytesSent = 0;  // texel bytes handed to GL

@@ -4,8 +4,12 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -70,6 +74,10 @@ bool IsDepthFormat(Format format);
 
 class GLDevice;
 
+// Names for what an object holds, never reused in the process: a frame's log compares these
+// instead of pointers, which a later object may have again.
+std::uint64_t NewContentKey();
+
 // Common part of every device child: its own count and a link to the device.
 class Child {
  public:
@@ -81,9 +89,25 @@ class Child {
   virtual void Orphan() { device_ = nullptr; }
   virtual const char* kind() const = 0;
 
+  // The object itself, and what it holds now (a new key at each write).
+  std::uint64_t identity() const { return identity_; }
+  std::uint64_t content() const { return content_; }
+  // Frame log: the frame whose waiting commands name this object, and read what it holds.
+  std::uint64_t namedInFrame = 0, readInFrame = 0;
+
  protected:
+  // Before the contents change or the last reference goes, commands still waiting in the
+  // frame log for this object reach GL.
+  void BeforeWrite();
+  void BeforeLastRelease();
+  void Changed() { content_ = NewContentKey(); }
+  // A recycled object is a new one to the frame log.
+  void Renew() { identity_ = content_ = NewContentKey(); }
+
   GLDevice* device_;
   Pool pool_;
+  std::uint64_t identity_ = NewContentKey();
+  std::uint64_t content_ = identity_;
 };
 
 class GLTexture final : public Texture, public Child {
@@ -154,7 +178,10 @@ class GLBuffer : public Child {
   GLuint name() const { return name_; }
   std::uint32_t length() const { return length_; }
   std::uint32_t usage() const { return usage_; }
-  const std::uint8_t* shadow() const { return shadow_.data(); }
+  const std::uint8_t* shadow() const {
+    if (zeroPending_) ZeroShadow();
+    return shadow_.data();
+  }
   // Small dynamic vertex data lives only in memory; draws copy it into the device's stream.
   bool streamed() const { return streamed_; }
   // Contents back to zero for a recycled buffer (no new GL store).
@@ -162,10 +189,14 @@ class GLBuffer : public Child {
 
  protected:
   bool streamed_ = false;
+  void ZeroShadow() const;
   GLenum target_;
   std::uint32_t length_;
   std::uint32_t usage_;
-  std::vector<std::uint8_t> shadow_;
+  // A recycled streamed buffer is zeroed when next read, or locked without discard: after
+  // a discard its contents are undefined anyway, and text buffers are filled that way.
+  mutable std::vector<std::uint8_t> shadow_;
+  mutable bool zeroPending_ = false;
   GLuint name_ = 0;
   bool locked_ = false;
   bool discard_ = false;
@@ -263,6 +294,7 @@ struct VertexLayout {
   std::vector<VertexElement> elements;
   bool rhw = false;  // positions are pre-transformed (x, y, z, rhw)
   std::uint16_t streamMask = 0;
+  std::array<std::uint16_t, kMaxStreams> extent{};  // bytes of a vertex read from each stream
 };
 bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* out);
 std::uint32_t DeclTypeSize(DeclType type);
@@ -375,6 +407,83 @@ struct GlCache {
   std::array<Unit, kMaxTextureStages> units{};
   GLuint program = 0xFFFFFFFFu;
   int activeTexture = -1;
+};
+
+// Values appended without being cleared first; the room is kept when emptied.
+template <class T>
+class GrowList {
+ public:
+  std::size_t size() const { return size_; }
+  const T* data() const { return data_.get(); }
+  T& operator[](std::size_t i) { return data_[i]; }
+  void clear() { size_ = 0; }
+  // Room for n more values at the end, returned.
+  T* Grow(std::size_t n) {
+    if (size_ + n > capacity_) Reserve(size_ + n);
+    T* at = data_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void push_back(T v) { *Grow(1) = v; }
+
+ private:
+  void Reserve(std::size_t n) {
+    const std::size_t capacity = std::max<std::size_t>({n, 2 * capacity_, 4096});
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<T[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+using WordList = GrowList<std::uint32_t>;
+
+// A frame as the program asked for it: the state it began in, then each state change,
+// clear and draw in order, with the vertices and indices it drew from memory. Objects are
+// named by their keys, so two frames with equal logs draw the same picture.
+struct FrameLog {
+  WordList words;
+  GrowList<std::uint8_t> bytes;
+  bool whole = false;          // nothing of the frame is missing from it
+  bool drew = false;           // it cleared or drew
+  bool readsBefore = false;    // its picture depends on what the back buffer held before it
+  std::uint32_t cleared = 0;   // buffers cleared whole before its first draw (Clear flags)
+  void Restart() {
+    words.clear();
+    bytes.clear();
+    whole = true;
+    drew = readsBefore = false;
+    cleared = 0;
+  }
+  bool SameAs(const FrameLog& o) const {
+    return whole && o.whole && words.size() == o.words.size() &&
+           bytes.size() == o.bytes.size() &&
+           std::memcmp(words.data(), o.words.data(), words.size() * 4) == 0 &&
+           std::memcmp(bytes.data(), o.bytes.data(), bytes.size()) == 0;
+  }
+};
+
+enum class LogOp : std::uint8_t {
+  Start,  // the state the frame began in
+  RenderState,
+  StageState,
+  Texture,
+  TextureWritten,
+  Transform,
+  Viewport,
+  Material,
+  Light,
+  LightEnable,
+  Stream,
+  Indices,
+  Shader,
+  Constant,
+  Clear,
+  Draw,
+  DrawIndexed,
+  DrawUP,
+  DrawIndexedUP,
 };
 
 class GLSystem;
@@ -500,6 +609,16 @@ class GLDevice final : public Device {
   void BindArrayBuffer(GLuint name);
   void BindElementBuffer(GLuint name);
   void NoteTextureBound(GLuint name);
+  // An object is about to change or go: waiting commands that need it are drawn first.
+  void BeforeObjectWrite(const Child* child) {
+    if (deferring_ && child->readInFrame == frameSerial_) SettleFrame();
+  }
+  void BeforeObjectGoes(const Child* child) {
+    if (deferring_ && child->namedInFrame == frameSerial_) SettleFrame();
+  }
+  // A texture's key is logged when it is set: a write while it is named in the frame is
+  // logged too, so the frame is not taken for one drawn with the old texels.
+  void TextureWritten(const Child* texture);
 
  private:
   void SetDefaultState();
@@ -576,6 +695,9 @@ class GLDevice final : public Device {
   bool StartBatch(const VertexLayout& layout, const VertexShader* shader, GLenum mode,
                   const DrawSource& source, std::uint32_t firstVertex, std::uint32_t count);
   void AppendToBatch(const DrawSource& source, std::uint32_t firstVertex, std::uint32_t count);
+  void DrawStripsAsTriangles();
+  std::vector<std::uint32_t> stripIndices_;
+  std::vector<std::uint16_t> shortIndices_;
   bool StateMatchesBatch();
   void InitStream();
   GLVertexBuffer* SpareVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf);
@@ -584,6 +706,72 @@ class GLDevice final : public Device {
   StateBlock* NewBlock();
   void DropSpareBlocks();
   void StateChanged() { stateDirty_ = true; }
+
+  // The frame log (frame_log.cpp). Each frame's commands are written to log_; a frame that
+  // follows one equal to the frame shown waits there (deferring_) and reaches GL only when
+  // it turns out to differ, or when something needs its picture.
+  void StartFrameLog();
+  void SettleFrame();
+  void StopFrameLog();
+  void Replay();
+  void ApplyLoggedStart(const std::uint32_t* w);
+  void Log(LogOp op, const std::uint32_t* payload, std::uint32_t words) {
+    std::uint32_t* w = log_.words.Grow(1 + words);
+    w[0] = static_cast<std::uint32_t>(op) | words << 8;
+    std::memcpy(w + 1, payload, words * 4ull);
+  }
+  void LogObject(LogOp op, std::uint32_t a, std::uint32_t b, const void* object,
+                 std::uint64_t key) {
+    std::uint32_t* w = log_.words.Grow(7);
+    w[0] = static_cast<std::uint32_t>(op) | 6u << 8;
+    w[1] = a;
+    w[2] = b;
+    const std::uint64_t v[2] = {reinterpret_cast<std::uintptr_t>(object), key};
+    std::memcpy(w + 3, v, sizeof v);
+  }
+  // Memory vertices or indices of a draw, copied where the log and the stream read them.
+  std::uint32_t CopyDrawData(const void* data, std::size_t bytes);
+  const std::uint8_t* DrawData(std::uint32_t at) const { return log_.bytes.data() + at; }
+  std::uint32_t LogKeys(std::uint32_t* out, const VertexLayout& layout, bool indices);
+  void NoteDraw();
+  void NoteClear(std::uint32_t flags, bool whole);
+  // Whether the frame now ending draws the picture the window shows.
+  bool FrameIsShown() const;
+  void WatchWindow(bool on);
+  static int WindowEvent(void* device, SDL_Event* event);
+  static constexpr std::uint32_t kNoData = 0xFFFFFFFFu;
+  // Past these sizes a frame is drawn as it comes and never compared.
+  static constexpr std::size_t kMaxLogWords = 4u << 20;
+  static constexpr std::size_t kMaxLogBytes = 16u << 20;
+
+  FrameLog log_;    // this frame
+  FrameLog shown_;  // the frame the back buffer and the window hold
+  bool logging_ = false;
+  bool deferring_ = false;
+  bool deferNext_ = false;  // the frame just presented was equal to the one shown
+  bool frameDeferred_ = false;  // none of this frame has reached GL
+  std::uint32_t windowId_ = 0;
+  std::size_t startWords_ = 0;  // the log's start state: no command yet past it
+  std::uint64_t frameSerial_ = 1;
+  std::atomic<bool> windowStale_{true};  // the window's picture was lost or moved
+  int swappedWidth_ = -1, swappedHeight_ = -1;
+
+  // Draw bodies, after validation; also what a replay runs.
+  void RunDraw(const VertexLayout& layout, const VertexShader* shader, PrimitiveType type,
+               std::uint32_t startVertex, std::uint32_t primitiveCount, std::uint32_t data);
+  void RunDrawIndexed(const VertexLayout& layout, const VertexShader* shader,
+                      PrimitiveType type, std::uint32_t startIndex,
+                      std::uint32_t primitiveCount, std::uint32_t lo, std::uint32_t hi);
+  void RunDrawUP(const VertexLayout& layout, const VertexShader* shader, PrimitiveType type,
+                 std::uint32_t primitiveCount, std::uint32_t stride, std::uint32_t data);
+  void RunDrawIndexedUP(const VertexLayout& layout, const VertexShader* shader,
+                        PrimitiveType type, std::uint32_t minIndex, std::uint32_t numVertices,
+                        std::uint32_t primitiveCount, bool wide, std::uint32_t stride,
+                        std::uint32_t indices, std::uint32_t vertices);
+  void RunClear(std::uint32_t count, const os::Rect* rects, std::uint32_t flags,
+                std::uint32_t color, float z, std::uint32_t stencil);
+  Result ResolveLayout(const char* what, const VertexLayout** layout, const VertexShader** shader);
+  void CountDraw(PrimitiveType type, std::uint32_t primitiveCount);
 
   // What the array set-up was last made from.
   struct ArraysKey {
@@ -619,16 +807,20 @@ class GLDevice final : public Device {
     GLuint buffer = 0;
     std::uint32_t stride = 0;
     std::uint32_t streamBase = 0;  // first stream vertex of the batch
+    std::uint32_t dataBegin = 0, dataEnd = 0;  // its copied vertices in the log's bytes
     std::vector<GLint> firsts;
     std::vector<GLsizei> counts;
   };
   Batch batch_;
   DrawStateKey batchState_{};
   bool stateDirty_ = true;
-  GLuint stream_ = 0;              // the arena all memory-sourced vertices are drawn from
-  std::uint32_t streamBytes_ = 0;  // its store's size
+  static constexpr std::size_t kStreamStores = 3;
+  std::array<GLuint, kStreamStores> streamStores_{};  // the arena memory-sourced vertices go to
+  std::array<std::uint32_t, kStreamStores> storeBytes_{};
+  std::size_t store_ = 0;
+  GLuint stream_ = 0;              // the store being written
+  std::uint32_t streamBytes_ = 0;  // its size
   std::uint32_t streamUsed_ = 0;   // bytes of the current store already written
-  std::vector<std::uint8_t> staging_;
   bool baseVertex_ = false;
   std::vector<GLVertexBuffer*> spareVertexBuffers_;
   std::vector<GLIndexBuffer*> spareIndexBuffers_;
@@ -673,6 +865,7 @@ class GLDevice final : public Device {
 
   StateBlock* recording_ = nullptr;
   std::vector<StateBlock*> blocks_;  // token = index + 1; null = free
+  std::size_t firstFreeBlock_ = 0;   // no free token below it
   std::vector<VertexShader*> shaders_;  // handle = (index + 1) << 1 | 1
   VertexShader preTransformedFog_;
   bool preTransformedFogRejected_ = false;

@@ -13,10 +13,18 @@ void PresentPacer::Restart(bool wantWait, int refreshHz, bool driverRefused) {
   pacing_ = wantWait && driverRefused;
   last_ = -1.0;
   deadline_ = 0.0;
+  next_ = 0.0;
   early_ = 0;
 }
 
+void PresentPacer::Idled(double until) {
+  next_ = until + period_;
+  if (pacing_) deadline_ = next_;
+}
+
 void PresentPacer::Swapped(double start, double end) {
+  // A driver that waits returns at the refresh: the next frame is due a period after.
+  next_ = (pacing_ ? start : end) + period_;
   if (!wantWait_) return;
   if (pacing_) {
     // From the real start, so that a late swap never lets the next one come early.
@@ -52,6 +60,11 @@ void WaitUntil(double until) {
   }
   while (PacerNow() < until) {
   }
+}
+
+void SleepUntil(double until) {
+  const double wait = until - PacerNow();
+  if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
 }  // namespace gfx::gl

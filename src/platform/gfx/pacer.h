@@ -19,6 +19,10 @@ class PresentPacer {
   double SwapNotBefore() const { return pacing_ ? deadline_ : 0.0; }
   // A swap began at `start` and returned at `end`.
   void Swapped(double start, double end);
+  // A present with nothing new to swap returns no sooner than a refresh after the previous
+  // frame, so an unchanged screen keeps the display's pace, vertical sync or not.
+  double IdleUntil(double now) const { return next_ > now ? next_ : now; }
+  void Idled(double until);
 
   bool pacing() const { return pacing_; }
   double period() const { return period_; }
@@ -32,11 +36,14 @@ class PresentPacer {
   double period_ = 1.0 / 60.0;
   double last_ = -1.0;      // previous swap's return; negative before the first
   double deadline_ = 0.0;   // while pacing: the earliest start of the next swap
+  double next_ = 0.0;       // when the next frame is due
   std::uint32_t early_ = 0; // one bit per recent present, newest lowest
 };
 
 // Sleeps until `until` on the pacer clock, then spins the last stretch for a precise end.
 void WaitUntil(double until);
+// Sleeps until about `until`: for waits that show nothing, where a late wake costs nothing.
+void SleepUntil(double until);
 // The pacer clock: seconds since an arbitrary start.
 double PacerNow();
 

@@ -21,6 +21,19 @@ Child::~Child() {
   if (device_) device_->RemoveChild(this);
 }
 
+std::uint64_t NewContentKey() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+void Child::BeforeWrite() {
+  if (device_) device_->BeforeObjectWrite(this);
+}
+
+void Child::BeforeLastRelease() {
+  if (device_) device_->BeforeObjectGoes(this);
+}
+
 // ---- textures ------------------------------------------------------------------------------
 
 namespace {
@@ -143,6 +156,7 @@ void GLTexture::Orphan() {
 }
 
 std::uint32_t GLTexture::Release() {
+  if (refs_ == 1) BeforeLastRelease();
   std::uint32_t left = --refs_;
   if (left == 0) delete this;
   return left;
@@ -179,6 +193,7 @@ Result GLTexture::LockRect(std::uint32_t level, LockedRect* locked, const os::Re
     r = *rect;
   }
   if (!LoadLevel(level)) return kOutOfMemory;
+  if ((flags & LockReadOnly) == 0) BeforeWrite();
   l.locked = true;
   l.lockRect = r;
   l.readOnly = (flags & LockReadOnly) != 0;
@@ -192,7 +207,13 @@ Result GLTexture::UnlockRect(std::uint32_t level) {
   if (level >= levels_.size() || !levels_[level].locked) return kInvalidCall;
   Level& l = levels_[level];
   l.locked = false;
-  if (l.readOnly || !device_ || !name_) {
+  if (l.readOnly) {
+    if (l.sent) DropLevel(level);
+    return kOk;
+  }
+  Changed();
+  if (device_) device_->TextureWritten(this);
+  if (!device_ || !name_) {
     if (l.sent) DropLevel(level);
     return kOk;
   }
@@ -244,10 +265,21 @@ void GLBuffer::Orphan() {
   Child::Orphan();
 }
 
+void GLBuffer::ZeroShadow() const {
+  std::fill(shadow_.begin(), shadow_.end(), std::uint8_t{0});
+  zeroPending_ = false;
+}
+
 void GLBuffer::ClearContents() {
+  BeforeWrite();
+  Renew();
   locked_ = false;
   discard_ = false;
-  std::fill(shadow_.begin(), shadow_.end(), std::uint8_t{0});
+  if (streamed_) {
+    zeroPending_ = true;
+    return;
+  }
+  ZeroShadow();
   if (!device_ || !name_) return;
   device_->MakeCurrent();
   if (target_ == GL_ARRAY_BUFFER)
@@ -276,8 +308,15 @@ Result GLBuffer::LockImpl(std::uint32_t offset, std::uint32_t size, void** data,
     Debug("gfx: %s lock of %u bytes at %u outside its %u bytes", what, size, offset, length_);
     return kInvalidCall;
   }
+  if ((flags & LockReadOnly) == 0) BeforeWrite();
   locked_ = true;
   discard_ = (flags & LockDiscard) != 0 && (usage_ & UsageDynamic) != 0;
+  if (zeroPending_) {
+    if (discard_)
+      zeroPending_ = false;
+    else
+      ZeroShadow();
+  }
   lockOffset_ = offset;
   lockSize_ = size;
   if (flags & LockReadOnly) lockSize_ = 0;
@@ -291,6 +330,7 @@ Result GLBuffer::UnlockImpl(const char* what) {
     return kInvalidCall;
   }
   locked_ = false;
+  if (lockSize_ != 0) Changed();
   if (!device_ || !name_ || lockSize_ == 0) return kOk;
   device_->MakeCurrent();
   if (target_ == GL_ARRAY_BUFFER)
@@ -312,6 +352,7 @@ GLVertexBuffer::GLVertexBuffer(GLDevice* device, std::uint32_t length, std::uint
     : GLBuffer(device, GL_ARRAY_BUFFER, length, usage, pool), fvf_(fvf) {}
 
 std::uint32_t GLVertexBuffer::Release() {
+  if (refs_ == 1) BeforeLastRelease();
   std::uint32_t left = --refs_;
   if (left == 0 && !(device_ && device_->Recycle(this))) delete this;
   return left;
@@ -333,6 +374,7 @@ GLIndexBuffer::GLIndexBuffer(GLDevice* device, std::uint32_t length, std::uint32
     : GLBuffer(device, GL_ELEMENT_ARRAY_BUFFER, length, usage, pool), format_(format) {}
 
 std::uint32_t GLIndexBuffer::Release() {
+  if (refs_ == 1) BeforeLastRelease();
   std::uint32_t left = --refs_;
   if (left == 0 && !(device_ && device_->Recycle(this))) delete this;
   return left;

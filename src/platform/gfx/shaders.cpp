@@ -60,6 +60,8 @@ bool ParseDeclaration(const std::uint32_t* decl, VertexShader* out) {
              static_cast<std::uint16_t>(offset[stream])});
         out->layout.streamMask = static_cast<std::uint16_t>(out->layout.streamMask | (1u << stream));
         offset[stream] += DeclTypeSize(type);
+        out->layout.extent[stream] = std::max(out->layout.extent[stream],
+                                              static_cast<std::uint16_t>(offset[stream]));
         break;
       }
       case 4: {  // constants
@@ -156,8 +158,11 @@ Result GLDevice::SetVertexShader(std::uint32_t handle) {
 }
 
 void GLDevice::DoSetShader(std::uint32_t handle) {
+  // A vertex format again changes nothing; a shader again sets its constants again.
+  if (state_.shader == handle && !(handle & 1)) return;
   if (state_.shader != handle) StateChanged();
   state_.shader = handle;
+  if (logging_) Log(LogOp::Shader, &handle, 1);
   if (handle & 1) {
     std::uint32_t index = (handle >> 1) - 1;
     if (index < shaders_.size() && shaders_[index])
@@ -177,6 +182,9 @@ Result GLDevice::DeleteVertexShader(std::uint32_t handle) {
     Debug("gfx: DeleteVertexShader with unknown handle 0x%X", handle);
     return kInvalidCall;
   }
+  // Handles are reused: no frame that named this one may be taken for a later frame.
+  SettleFrame();
+  log_.whole = shown_.whole = false;
   VertexShader* vs = shaders_[index];
   // A pending draw may still name this shader's layout.
   MakeCurrent();
@@ -215,6 +223,11 @@ Result GLDevice::SetVertexShaderConstant(std::uint32_t reg, const void* data,
 
 void GLDevice::DoSetConstant(std::uint32_t reg, const float* v) {
   std::memcpy(state_.constants[reg].data(), v, sizeof(float) * 4);
+  if (logging_) {
+    std::uint32_t w[5] = {reg};
+    std::memcpy(&w[1], v, sizeof(float) * 4);
+    Log(LogOp::Constant, w, 5);
+  }
   if (constantsDirtyLo_ >= constantsDirtyHi_) {
     constantsDirtyLo_ = reg;
     constantsDirtyHi_ = reg + 1;

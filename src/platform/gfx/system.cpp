@@ -256,6 +256,7 @@ bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* out) {
   auto add = [&](std::uint8_t input, DeclType type) {
     out->elements.push_back({0, input, type, offset});
     offset = static_cast<std::uint16_t>(offset + DeclTypeSize(type));
+    out->extent[0] = offset;
   };
   std::uint32_t position = fvf & FvfPositionMask;
   if (position == FvfXyzRhw) {

@@ -165,19 +165,20 @@ TEST_F(ErrorsTest, LanguageFileOrFontPictureFaultGivesOneBoxNamingTheFile) {
   std::remove("no_texts.txt");
   LastTextFileState = keptState;
 
-  // No font has its atlas here; the first one is named, and the window is closed after.
+  // No font has its atlas here; the first one is named, and the window is closed after. The
+  // atlas lives in a folder of this test's own, so a run from the run folder keeps its pictures.
   os::Window* window =
       os::CreateMainWindow("Quarvend", os::WS_CAPTION, 320, 240, RecordingProc, 101);
   Application.mainWindow = window;
   std::snprintf(Application.fonts[FontLarge]->fileName, FontFileNameSize, "%s",
-                "interface\\Font1E.tga");
+                "errors_fonts\\Font1E.tga");
   Events.clear();
   Boxes.clear();
   EXPECT_TRUE(os::Failed(Application.CheckFonts()));
-  std::filesystem::create_directories("interface");
-  std::ofstream("interface/Font1E.tga") << "not a picture";
+  std::filesystem::create_directories("errors_fonts");
+  std::ofstream("errors_fonts/Font1E.tga") << "not a picture";
   EXPECT_TRUE(os::Failed(Application.CheckFonts()));
-  std::filesystem::remove_all("interface");
+  std::filesystem::remove_all("errors_fonts");
   Application.fonts[FontLarge]->fileName[0] = '\0';
   Application.mainWindow = nullptr;
   Application.caption = keptCaption;
@@ -186,8 +187,8 @@ TEST_F(ErrorsTest, LanguageFileOrFontPictureFaultGivesOneBoxNamingTheFile) {
     EXPECT_EQ(Events, (std::vector<std::string>{"box", "close", "box", "close"}));
   }
   ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[0].text, "interface/Font1E.tga is missing");
-  EXPECT_EQ(Boxes[1].text, "interface/Font1E.tga is not a readable picture");
+  EXPECT_EQ(Boxes[0].text, "errors_fonts/Font1E.tga is missing");
+  EXPECT_EQ(Boxes[1].text, "errors_fonts/Font1E.tga is not a readable picture");
 }
 
 TEST_F(ErrorsTest, FatalErrorWithoutAWindowOnlyShowsTheBox) {

@@ -134,28 +134,125 @@ struct LightCase {
   float range, a0, a1, a2, theta, phi, falloff;
 };
 
-// Direct3D's light at a vertex of a surface facing -z: ambient and diffuse, each scaled by
-// the attenuation (none past the range) and the spot factor.
-gfx::ColorValue LightAt(const LightCase& c, const gfx::Light& l, gfx::Vector3 p) {
-  const gfx::Vector3 v{c.position.x - p.x, c.position.y - p.y, c.position.z - p.z};
-  const float d = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  const float ndl = std::max(0.0f, -v.z / d);
-  float factor = d > c.range ? 0.0f : 1.0f / (c.a0 + c.a1 * d + c.a2 * d * d);
-  if (c.type == gfx::LightSpot) {
-    const float dl = std::sqrt(c.direction.x * c.direction.x + c.direction.y * c.direction.y +
-                               c.direction.z * c.direction.z);
-    const float rho = -(v.x * c.direction.x + v.y * c.direction.y + v.z * c.direction.z) / (d * dl);
-    const float inner = std::cos(c.theta / 2), outer = std::cos(c.phi / 2);
-    factor *= rho > inner    ? 1.0f
-              : rho <= outer ? 0.0f
-                             : std::pow((rho - outer) / (inner - outer), c.falloff);
-  }
-  return {std::min(1.0f, factor * (l.ambient.r + ndl * l.diffuse.r)),
-          std::min(1.0f, factor * (l.ambient.g + ndl * l.diffuse.g)),
-          std::min(1.0f, factor * (l.ambient.b + ndl * l.diffuse.b)), 1};
+gfx::Light MakeLight(const LightCase& c, gfx::ColorValue diffuse, gfx::ColorValue ambient) {
+  gfx::Light l;
+  l.type = c.type;
+  l.diffuse = diffuse;
+  l.ambient = ambient;
+  l.position = c.position;
+  l.direction = c.direction;
+  l.range = c.range;
+  l.attenuation0 = c.a0;
+  l.attenuation1 = c.a1;
+  l.attenuation2 = c.a2;
+  l.theta = c.theta;
+  l.phi = c.phi;
+  l.falloff = c.falloff;
+  return l;
 }
 
-using Lights = DeviceTest;
+// Direct3D's light at a vertex of a surface facing -z: ambient and diffuse, each scaled by
+// the attenuation (none past the range) and the spot factor; a directional light has
+// neither. Not clamped: the lights of a draw add up first.
+gfx::ColorValue Unclamped(const gfx::Light& l, gfx::Vector3 p) {
+  float ndl, factor = 1.0f;
+  if (l.type == gfx::LightDirectional) {
+    const gfx::Vector3& d = l.direction;
+    ndl = std::max(0.0f, d.z / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+  } else {
+    const gfx::Vector3 v{l.position.x - p.x, l.position.y - p.y, l.position.z - p.z};
+    const float d = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    ndl = std::max(0.0f, -v.z / d);
+    factor = d > l.range ? 0.0f : 1.0f / (l.attenuation0 + l.attenuation1 * d + l.attenuation2 * d * d);
+    if (l.type == gfx::LightSpot) {
+      const gfx::Vector3& s = l.direction;
+      const float dl = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+      const float rho = -(v.x * s.x + v.y * s.y + v.z * s.z) / (d * dl);
+      const float inner = std::cos(l.theta / 2), outer = std::cos(l.phi / 2);
+      factor *= rho > inner    ? 1.0f
+                : rho <= outer ? 0.0f
+                               : std::pow((rho - outer) / (inner - outer), l.falloff);
+    }
+  }
+  return {factor * (l.ambient.r + ndl * l.diffuse.r), factor * (l.ambient.g + ndl * l.diffuse.g),
+          factor * (l.ambient.b + ndl * l.diffuse.b), 1};
+}
+
+// A white grid on the plane z = 5 facing the eye at the origin, vertices every 4 pixels on
+// pixel centres (orthographic, 16 units across the 128 pixels), lit by the lights enabled.
+class Lights : public DeviceTest {
+ protected:
+  struct V {
+    float x, y, z, nx, ny, nz;
+  };
+  static constexpr int kCells = 32;
+
+  void SetUp() override {
+    DeviceTest::SetUp();
+    for (int j = 0; j <= kCells; ++j)
+      for (int k = 0; k <= kCells; ++k) grid_.push_back({-8 + 0.5f * k, 8 - 0.5f * j, 5, 0, 0, -1});
+    idx_ = GridIndices(kCells);
+  }
+
+  std::vector<std::uint32_t> DrawGrid() {
+    gfx::Matrix proj{};
+    proj._11 = proj._22 = 1.0f / 8;
+    proj._33 = 1.0f / 100;
+    proj._44 = 1;
+    gfx::Material white;
+    white.diffuse = white.ambient = {1, 1, 1, 1};
+    Begin();
+    Untextured();
+    const gfx::Matrix id = Identity();
+    dev->SetTransform(gfx::TransformType::World, &id);
+    dev->SetTransform(gfx::TransformType::View, &id);
+    dev->SetTransform(gfx::TransformType::Projection, &proj);
+    dev->SetRenderState(RenderState::Lighting, 1);
+    dev->SetRenderState(RenderState::Ambient, 0);
+    dev->SetRenderState(RenderState::CullMode, gfx::CullNone);
+    EXPECT_EQ(dev->SetMaterial(&white), gfx::kOk);
+    EXPECT_EQ(dev->SetVertexShader(gfx::FvfXyz | gfx::FvfNormal), gfx::kOk);
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0,
+                                          static_cast<std::uint32_t>(grid_.size()),
+                                          static_cast<std::uint32_t>(idx_.size() / 3), idx_.data(),
+                                          gfx::Format::Index16, grid_.data(), sizeof(V)),
+              gfx::kOk);
+    End();
+    dev->SetRenderState(RenderState::Lighting, 0);
+    return Read();
+  }
+
+  // The inner vertices that differ from the sum of the lights, clamped, by more than 2 of 255;
+  // *lit counts those the lights reach.
+  int CountBad(const std::vector<std::uint32_t>& px, const std::vector<gfx::Light>& lights, int* lit) {
+    int bad = 0;
+    *lit = 0;
+    for (int j = 1; j < kCells; ++j)
+      for (int k = 1; k < kCells; ++k) {
+        const V& v = grid_[static_cast<std::size_t>(j * (kCells + 1) + k)];
+        gfx::ColorValue want{0, 0, 0, 1};
+        for (const gfx::Light& l : lights) {
+          const gfx::ColorValue c = Unclamped(l, {v.x, v.y, v.z});
+          want.r += c.r;
+          want.g += c.g;
+          want.b += c.b;
+        }
+        const std::uint32_t got = At(px, 4 * k, 4 * j);
+        const float channels[3][2] = {{std::min(1.0f, want.r), static_cast<float>(Channel(got, 16))},
+                                      {std::min(1.0f, want.g), static_cast<float>(Channel(got, 8))},
+                                      {std::min(1.0f, want.b), static_cast<float>(Channel(got, 0))}};
+        *lit += want.r > 0;
+        for (const auto& ch : channels)
+          if (std::fabs(ch[0] * 255 - ch[1]) > 2 && ++bad <= 4)
+            ADD_FAILURE() << "vertex " << v.x << "," << v.y << ": " << ch[1] << " instead of "
+                          << ch[0] * 255;
+      }
+    return bad;
+  }
+
+  std::vector<V> grid_;
+  std::vector<std::uint16_t> idx_;
+};
 
 TEST_F(Lights, PointAndSpotLightsFollowRangeAttenuationAndCone) {
   const LightCase cases[] = {
@@ -166,77 +263,59 @@ TEST_F(Lights, PointAndSpotLightsFollowRangeAttenuationAndCone) {
        0.9f, 3},
       {"spot, hard edge", gfx::LightSpot, {0, 0, 1}, {0, 0, 1}, 100, 1, 0, 0, 0.8f, 0.8f, 1},
   };
-  // A grid on the plane z = 5 facing the eye at the origin, vertices every 4 pixels on
-  // pixel centres (orthographic, 16 units across the 128 pixels).
-  struct V {
-    float x, y, z, nx, ny, nz;
-  };
-  constexpr int kCells = 32;
-  std::vector<V> grid;
-  for (int j = 0; j <= kCells; ++j)
-    for (int k = 0; k <= kCells; ++k)
-      grid.push_back({-8 + 0.5f * k, 8 - 0.5f * j, 5, 0, 0, -1});
-  const std::vector<std::uint16_t> idx = GridIndices(kCells);
-  gfx::Matrix proj{};
-  proj._11 = proj._22 = 1.0f / 8;
-  proj._33 = 1.0f / 100;
-  proj._44 = 1;
-  gfx::Material white;
-  white.diffuse = white.ambient = {1, 1, 1, 1};
   for (const LightCase& c : cases) {
     SCOPED_TRACE(c.name);
-    gfx::Light l;
-    l.type = c.type;
-    l.diffuse = {0.9f, 0.6f, 0.3f, 1};
-    l.ambient = {0.1f, 0.1f, 0.1f, 1};
-    l.position = c.position;
-    l.direction = c.direction;
-    l.range = c.range;
-    l.attenuation0 = c.a0;
-    l.attenuation1 = c.a1;
-    l.attenuation2 = c.a2;
-    l.theta = c.theta;
-    l.phi = c.phi;
-    l.falloff = c.falloff;
-    Begin();
-    Untextured();
-    const gfx::Matrix id = Identity();
-    dev->SetTransform(gfx::TransformType::World, &id);
-    dev->SetTransform(gfx::TransformType::View, &id);
-    dev->SetTransform(gfx::TransformType::Projection, &proj);
-    dev->SetRenderState(RenderState::Lighting, 1);
-    dev->SetRenderState(RenderState::Ambient, 0);
-    dev->SetRenderState(RenderState::CullMode, gfx::CullNone);
-    ASSERT_EQ(dev->SetMaterial(&white), gfx::kOk);
+    const gfx::Light l = MakeLight(c, {0.9f, 0.6f, 0.3f, 1}, {0.1f, 0.1f, 0.1f, 1});
     ASSERT_EQ(dev->SetLight(0, &l), gfx::kOk);
     ASSERT_EQ(dev->LightEnable(0, true), gfx::kOk);
-    ASSERT_EQ(dev->SetVertexShader(gfx::FvfXyz | gfx::FvfNormal), gfx::kOk);
-    ASSERT_EQ(dev->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0,
-                                          static_cast<std::uint32_t>(grid.size()),
-                                          static_cast<std::uint32_t>(idx.size() / 3), idx.data(),
-                                          gfx::Format::Index16, grid.data(), sizeof(V)),
-              gfx::kOk);
-    End();
-    const auto px = Read();
-    int bad = 0, lit = 0, dark = 0;
-    for (int j = 1; j < kCells; ++j)
-      for (int k = 1; k < kCells; ++k) {
-        const V& v = grid[static_cast<std::size_t>(j * (kCells + 1) + k)];
-        const gfx::ColorValue want = LightAt(c, l, {v.x, v.y, v.z});
-        const std::uint32_t got = At(px, 4 * k, 4 * j);
-        const float channels[3][2] = {{want.r, static_cast<float>(Channel(got, 16))},
-                                      {want.g, static_cast<float>(Channel(got, 8))},
-                                      {want.b, static_cast<float>(Channel(got, 0))}};
-        (want.r > 0 ? lit : dark) += 1;
-        for (const auto& ch : channels)
-          if (std::fabs(ch[0] * 255 - ch[1]) > 2 && ++bad <= 4)
-            ADD_FAILURE() << "vertex " << v.x << "," << v.y << ": " << ch[1] << " instead of "
-                          << ch[0] * 255;
-      }
-    EXPECT_EQ(bad, 0);
+    int lit = 0;
+    EXPECT_EQ(CountBad(DrawGrid(), {l}, &lit), 0);
     EXPECT_GT(lit, 20);
     dev->LightEnable(0, false);
-    dev->SetRenderState(RenderState::Lighting, 0);
+  }
+}
+
+// Lights of every type in one draw, in slots apart, each its own colour: they add up. With
+// one of them switched off, the others move up in the driver's light list and their range
+// and cone go with them.
+TEST_F(Lights, LightsOfEachTypeInOneDrawAddUpAndKeepTheirOwnRangeAndCone) {
+  struct Slot {
+    std::uint32_t index;
+    LightCase light;
+    gfx::ColorValue diffuse, ambient;
+  } slots[] = {
+      {0, {"directional", gfx::LightDirectional, {}, {0.3f, -0.2f, 1}, 0, 0, 0, 0, 0, 0, 0},
+       {0.25f, 0.1f, 0.05f, 1}, {0.02f, 0.02f, 0.05f, 1}},
+      {2, {"point", gfx::LightPoint, {1, -2, 3}, {}, 6, 1, 0.1f, 0, 0, 0, 0}, {0.1f, 0.5f, 0.1f, 1},
+       {0.05f, 0.02f, 0.02f, 1}},
+      {5, {"spot", gfx::LightSpot, {-1, 1, 0}, {0.1f, -0.2f, 1}, 7.5f, 1, 0, 0.01f, 0.5f, 1.1f, 2},
+       {0.2f, 0.05f, 0.6f, 1}, {0.03f, 0.05f, 0.02f, 1}},
+  };
+  std::vector<gfx::Light> lights;
+  for (const Slot& s : slots) {
+    lights.push_back(MakeLight(s.light, s.diffuse, s.ambient));
+    ASSERT_EQ(dev->SetLight(s.index, &lights.back()), gfx::kOk);
+  }
+  const struct {
+    const char* name;
+    bool on[3];
+  } cases[] = {
+      {"all three", {true, true, true}},
+      {"the directional one off", {false, true, true}},
+      {"the point light off", {true, false, true}},
+      {"the spot alone", {false, false, true}},
+      {"all three again", {true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<gfx::Light> enabled;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(dev->LightEnable(slots[i].index, c.on[i]), gfx::kOk);
+      if (c.on[i]) enabled.push_back(lights[static_cast<std::size_t>(i)]);
+    }
+    int lit = 0;
+    EXPECT_EQ(CountBad(DrawGrid(), enabled, &lit), 0);
+    EXPECT_GT(lit, 20);
   }
 }
 

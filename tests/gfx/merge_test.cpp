@@ -1,7 +1,10 @@
 // Draws merged into one GL draw, vertices streamed from small dynamic buffers, the cached
 // array set-up, and recycled buffers and state blocks.
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -292,6 +295,107 @@ TEST_F(DeviceTest, AFrameOfVerticesLargerThanTheArenaComesOutWhole) {
       for (int x = 0; x < static_cast<int>(kWidth); ++x)
         if (At(px, x, y) != (colour(x, y, frame) & 0xFFFFFF) && ++bad <= 3)
           ADD_FAILURE() << "frame " << frame << " pixel (" << x << ", " << y << ") " << std::hex << At(px, x, y);
+    EXPECT_EQ(bad, 0) << "frame " << frame;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gfxtest;
+
+// Past the arena's largest store (4 MB) in one test: three frames, each drawn merged and then
+// apart (a state that changes nothing drawn set between every draw), 13 MB of caller-memory
+// vertices in all, so that the largest store fills and starts again more than once. Each
+// frame: one draw larger than the largest store, an opaque quad a pixel, under half-
+// transparent quads a pixel, one draw each, whose rows alternate between vertices of 20 and
+// 24 bytes, so that a row's batch starts where the other size left the store. Merged or not,
+// the frame is the same, and it is the one worked out here.
+TEST_F(DeviceTest, DrawsStreamedPastTheLargestArenaMatchTheSameDrawsUnmerged) {
+  struct SpecularVertex {
+    float x, y, z, rhw;
+    std::uint32_t colour, specular;
+  };
+  constexpr std::uint32_t kSpecularFvf = kColorFvf | gfx::FvfSpecular;
+  static_assert(sizeof(ColorVertex) == 20 && sizeof(SpecularVertex) == 24);
+  auto base = [](int x, int y, int frame) {
+    return 0xFF000000u | static_cast<std::uint32_t>((x * 2 + frame * 50) & 0xFF) << 16 |
+           static_cast<std::uint32_t>((y * 2 + frame * 30) & 0xFF) << 8 |
+           static_cast<std::uint32_t>((x + y) & 0xFF);
+  };
+  auto over = [](int x, int y, int frame) {
+    return 0x80000000u | static_cast<std::uint32_t>((x * y + frame * 70) & 0xFF) << 16 |
+           static_cast<std::uint32_t>((255 - 2 * x) & 0xFF) << 8 |
+           static_cast<std::uint32_t>((y * 3 + frame) & 0xFF);
+  };
+  // Two triangles covering pixel (x, y), in the order a triangle list draws them.
+  auto corners = [](int x, int y, float out[6][2]) {
+    const float x0 = x - 0.5f, y0 = y - 0.5f;
+    const float c[6][2] = {{x0, y0}, {x0 + 1, y0}, {x0, y0 + 1}, {x0, y0 + 1}, {x0 + 1, y0}, {x0 + 1, y0 + 1}};
+    std::memcpy(out, c, sizeof c);
+  };
+  constexpr int kW = static_cast<int>(kWidth), kH = static_cast<int>(kHeight);
+  constexpr int kRepeats = 3;  // 3 x 16384 x 6 x 20 bytes: 5.9 MB in one draw
+  std::vector<ColorVertex> under;
+  under.reserve(static_cast<std::size_t>(kRepeats) * kW * kH * 6);
+
+  for (int frame = 0; frame < 3; ++frame) {
+    under.clear();
+    for (int r = 0; r < kRepeats; ++r)
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          float c[6][2];
+          corners(x, y, c);
+          for (const auto& p : c) under.push_back({p[0], p[1], 0.5f, 1, base(x, y, frame)});
+        }
+    std::vector<std::uint32_t> frames[2];
+    for (bool apart : {false, true}) {
+      SCOPED_TRACE(apart ? "apart" : "merged");
+      Begin();
+      Untextured();
+      dev->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+      dev->SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendSrcAlpha);
+      dev->SetRenderState(gfx::RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+      ASSERT_EQ(dev->SetVertexShader(kColorFvf), gfx::kOk);
+      ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleList,
+                                     static_cast<std::uint32_t>(under.size() / 3), under.data(),
+                                     sizeof(ColorVertex)),
+                gfx::kOk);
+      for (int y = 0; y < kH; ++y) {
+        const bool wide = y % 2 == 1;
+        ASSERT_EQ(dev->SetVertexShader(wide ? kSpecularFvf : kColorFvf), gfx::kOk);
+        for (int x = 0; x < kW; ++x) {
+          if (apart)
+            dev->SetRenderState(gfx::RenderState::FogColor, static_cast<std::uint32_t>(x + y));
+          float c[6][2];
+          corners(x, y, c);
+          const std::uint32_t colour = over(x, y, frame);
+          if (wide) {
+            SpecularVertex v[6];
+            for (int i = 0; i < 6; ++i) v[i] = {c[i][0], c[i][1], 0.5f, 1, colour, 0xFFFFFFFFu};
+            ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleList, 2, v, sizeof v[0]), gfx::kOk);
+          } else {
+            ColorVertex v[6];
+            for (int i = 0; i < 6; ++i) v[i] = {c[i][0], c[i][1], 0.5f, 1, colour};
+            ASSERT_EQ(dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleList, 2, v, sizeof v[0]), gfx::kOk);
+          }
+        }
+      }
+      End();
+      frames[apart] = Read();
+    }
+    EXPECT_TRUE(frames[0] == frames[1]) << "frame " << frame << ": merged and apart differ";
+    int bad = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const std::uint32_t b = base(x, y, frame), o = over(x, y, frame), got = At(frames[0], x, y);
+        for (int shift : {16, 8, 0}) {
+          const double want = ((o >> shift) & 0xFF) * (128.0 / 255) + ((b >> shift) & 0xFF) * (127.0 / 255);
+          if (std::abs(static_cast<double>((got >> shift) & 0xFF) - want) > 2 && ++bad <= 3)
+            ADD_FAILURE() << "frame " << frame << " pixel (" << x << ", " << y << ") " << std::hex << got;
+        }
+      }
     EXPECT_EQ(bad, 0) << "frame " << frame;
   }
 }

@@ -11,12 +11,13 @@ namespace {
 
 using gfx::gl::PresentPacer;
 
-// Swaps that take `swapSeconds` and come every `everySeconds`; the pacer's wait is obeyed.
-// Returns the start times of the swaps.
+// Swaps that take `swapSeconds` and come every `everySeconds`, from `*now` on; the pacer's
+// wait is obeyed. Returns the start times of the swaps.
 std::vector<double> Frames(PresentPacer& pacer, int presents, double everySeconds,
-                        double swapSeconds) {
+                           double swapSeconds, double* clock = nullptr) {
   std::vector<double> starts;
-  double now = 100.0;
+  double own = 100.0;
+  double& now = clock ? *clock : own;
   for (int i = 0; i < presents; ++i) {
     const double start = std::max(now, pacer.SwapNotBefore());
     pacer.Swapped(start, start + swapSeconds);
@@ -53,6 +54,20 @@ TEST(PresentPacer, PacesOnlyWhereTheDriverDoesNotWait) {
       EXPECT_LE(starts[i] - starts[i - 1], 1.0 / 60 + 0.002) << c.what << " swap " << i;
     }
   }
+}
+
+// Slow frames first (loading), then fast ones on the same driver: the pacer notices the
+// driver does not wait once frames come faster than the display.
+TEST(PresentPacer, StartsPacingWhenSlowFramesBecomeFast) {
+  PresentPacer pacer;
+  pacer.Restart(true, 60, false);
+  double now = 100.0;
+  Frames(pacer, 40, 0.05, 0.0005, &now);
+  EXPECT_FALSE(pacer.pacing());
+  const std::vector<double> starts = Frames(pacer, 40, 0.001, 0.0005, &now);
+  ASSERT_TRUE(pacer.pacing());
+  for (std::size_t i = 20; i < starts.size(); ++i)
+    EXPECT_GE(starts[i] - starts[i - 1], 1.0 / 60 - 1e-9) << "swap " << i;
 }
 
 TEST(PresentPacer, UsesTheDisplaysRefreshAndSixtyWhenUnknown) {

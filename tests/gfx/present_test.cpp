@@ -135,15 +135,17 @@ std::vector<std::uint32_t> PresentAndRead(gfx::Device* dev) {
   return shown;
 }
 
-// The colour GL's bilinear filter gives at window pixel (x, y) of a picture scaled into
-// mapping m, the picture's own pixels clamped at its edges; black outside it.
+// The colour at window pixel (x, y) of a picture scaled into mapping m: at a whole-number
+// scale its nearest pixel, otherwise what GL's bilinear filter gives, the picture's own
+// pixels clamped at its edges; black outside it.
 std::uint32_t Expected(const std::vector<std::uint32_t>& bb, const os::PresentMapping& m, int x, int y) {
   if (x < m.destX || y < m.destY || x >= m.destX + m.destWidth || y >= m.destY + m.destHeight)
     return 0xFF000000u;
   const double u = (x - m.destX + 0.5) * m.backBufferWidth / m.destWidth - 0.5;
   const double v = (y - m.destY + 0.5) * m.backBufferHeight / m.destHeight - 0.5;
-  if (m.destWidth == m.backBufferWidth && m.destHeight == m.backBufferHeight)
-    return bb[static_cast<std::size_t>(y - m.destY) * m.backBufferWidth + (x - m.destX)];
+  const int scale = m.destWidth / m.backBufferWidth;
+  if (m.destWidth == scale * m.backBufferWidth && m.destHeight == scale * m.backBufferHeight)
+    return bb[static_cast<std::size_t>((y - m.destY) / scale) * m.backBufferWidth + (x - m.destX) / scale];
   const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
   const double fu = u - u0, fv = v - v0;
   auto texel = [&](int tx, int ty, int c) {
@@ -218,6 +220,24 @@ TEST(PresentPicture, TheWindowShowsTheBackBufferUprightAtEveryScale) {
   ASSERT_EQ(m.destHeight, 200);
   ASSERT_EQ(shown.size(), 320u * 240u);
   EXPECT_EQ(CountBad(shown, bb, m, 2), 0);
+
+  // Each reset makes the back buffer anew: another scale that is not whole filters again,
+  // and a whole one goes back to exact pixels.
+  const struct {
+    std::uint32_t w, h;
+    int tolerance;
+  } sizes[] = {{100, 75, 2}, {160, 120, 0}, {128, 80, 2}, {320, 240, 0}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    ps.backBufferWidth = size.w;
+    ps.backBufferHeight = size.h;
+    ASSERT_EQ(dev->Reset(&ps), gfx::kOk);
+    bb = DrawPattern(dev, size.w, size.h);
+    shown = PresentAndRead(dev);
+    m = os::GetPresentMapping(window);
+    ASSERT_EQ(shown.size(), 320u * 240u);
+    EXPECT_EQ(CountBad(shown, bb, m, size.tolerance), 0);
+  }
 
   EXPECT_EQ(dev->Release(), 0u);
   EXPECT_EQ(sys->Release(), 0u);

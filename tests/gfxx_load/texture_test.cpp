@@ -80,6 +80,45 @@ TEST(ImageDecode, TgaFormsAllGiveTheSamePicture) {
   }
 }
 
+// A last run-length packet that claims more pixels than the picture has left gives those
+// pixels and stops there, whether it repeats one value or carries its pixels.
+TEST(ImageDecode, ATgaPacketPastThePicturesEndEndsWithIt) {
+  const std::uint32_t colours[4] = {0x80102030u, 0xFF405060u, 0x01708090u, 0xFFA0B0C0u};
+  auto header = [] {
+    std::vector<std::uint8_t> v(18, 0);
+    v[2] = 10;  // run-length true colour
+    v[12] = v[14] = 2;
+    v[16] = 32;
+    v[17] = 0x28;  // top-down, 8 alpha bits
+    return v;
+  };
+  auto put = [](std::vector<std::uint8_t>& v, std::uint32_t argb) {
+    for (int b = 0; b < 4; ++b) v.push_back(static_cast<std::uint8_t>(argb >> (8 * b)));
+  };
+  std::vector<std::uint8_t> run = header();
+  run.push_back(0x80);  // one pixel, then a run of 128 for the three left
+  put(run, colours[0]);
+  run.push_back(0xFF);
+  put(run, colours[1]);
+  std::vector<std::uint8_t> raw = header();
+  raw.push_back(0x7F);  // 128 pixels, of which the file holds the picture's four
+  for (std::uint32_t c : colours) put(raw, c);
+  const struct {
+    const char* label;
+    const std::vector<std::uint8_t>& file;
+    std::vector<std::uint32_t> pixels;
+  } cases[] = {{"run", run, {colours[0], colours[1], colours[1], colours[1]}},
+               {"raw", raw, {colours[0], colours[1], colours[2], colours[3]}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Exactly the file's bytes on the heap, so a read past them is caught by the sanitizers.
+    const std::vector<std::uint8_t> file(c.file.begin(), c.file.end());
+    gfxx::Image image;
+    ASSERT_EQ(gfxx::DecodeImage(file.data(), file.size(), &image), os::kOk);
+    EXPECT_EQ(image.pixels, c.pixels);
+  }
+}
+
 TEST(ImageDecode, GreyTgaPngAndBmp) {
   const auto picture = Gradient(4, 2, 0x40);
   {
@@ -229,6 +268,43 @@ TEST(ImagePrefetch, ADropFreesWhatWasNotTaken) {
   EXPECT_FALSE(gfxx::TakePrefetchedImage("prefetch\\untaken.tga", &image, &result));
   ASSERT_EQ(gfxx::DecodeImageFile("prefetch\\untaken.tga", &image), os::kOk);
   EXPECT_EQ(image.pixels, inverted);
+}
+
+// A second list while the first may still run, a name listed twice, and a name spelled
+// another way that finds the same file: each file is decoded ahead once and serves its next
+// decode once, under any of its spellings.
+TEST(ImagePrefetch, ASecondListAndAnotherSpellingServeEachFileOnce) {
+  std::filesystem::create_directories("prefetch_again");
+  const auto first = Gradient(5, 4);
+  std::vector<std::uint32_t> inverted = first;
+  for (std::uint32_t& p : inverted) p ^= 0x00FFFFFFu;
+  const auto firstFile = MakeTga({2, 32, false}, 5, 4, first);
+  const auto invertedFile = MakeTga({2, 32, false}, 5, 4, inverted);
+  for (const char* f : {"prefetch_again/a.tga", "prefetch_again/b.tga", "prefetch_again/end1.tga",
+                        "prefetch_again/end2.tga"})
+    ASSERT_TRUE(pictures::WriteFile(f, firstFile));
+  gfxx::PrefetchImageFiles({"prefetch_again\\a.tga", "prefetch_again\\a.tga", "prefetch_again\\end1.tga"});
+  gfxx::PrefetchImageFiles({"prefetch_again\\a.tga", "PREFETCH_AGAIN\\B.TGA", "prefetch_again\\end2.tga"});
+  gfxx::Image image;
+  // Each list's last file waits for that list to be done.
+  for (const char* f : {"prefetch_again\\end1.tga", "prefetch_again\\end2.tga"}) {
+    ASSERT_EQ(gfxx::DecodeImageFile(f, &image), os::kOk);
+    EXPECT_EQ(image.pixels, first);
+  }
+  // Rewritten with their size and write time kept, they still look unchanged: the prefetched
+  // pictures show, once.
+  for (const char* f : {"prefetch_again/a.tga", "prefetch_again/b.tga"}) {
+    const auto written = std::filesystem::last_write_time(f);
+    ASSERT_TRUE(pictures::WriteFile(f, invertedFile));
+    std::filesystem::last_write_time(f, written);
+  }
+  for (const char* f : {"prefetch_again\\a.tga", "prefetch_again\\b.tga"}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(gfxx::DecodeImageFile(f, &image), os::kOk);
+    EXPECT_EQ(image.pixels, first);
+    ASSERT_EQ(gfxx::DecodeImageFile(f, &image), os::kOk);
+    EXPECT_EQ(image.pixels, inverted);
+  }
 }
 
 }  // namespace

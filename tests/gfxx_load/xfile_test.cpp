@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/gfxx/xfile.h"
 #include "platform/os/os.h"
@@ -77,6 +78,32 @@ TEST(XFile, ParsesObjectsNamesValuesAndReferences) {
   EXPECT_EQ(list->children[0].object, red);
   EXPECT_EQ(doc->FindByName("Tri"), mesh);
   EXPECT_EQ(doc->FindByName("Nothing"), nullptr);
+}
+
+// Comments among an object's values, wherever they fall (after a count, between elements,
+// inside an element, inside a face), are passed over like the white space they stand in.
+TEST(XFile, CommentsAmongTheValuesAreSkippedWhereverTheyFall) {
+  const std::string plain = "xof 0303txt 0032\nMesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
+  const std::string commented =
+      "xof 0303txt 0032\nMesh M { 3; // the count\n 0;0;0;, # the first\n 1;0;\n"
+      "// inside an element\n0;, 0;1;0;; 1; 3;0, # inside a face\n1,2;;\n# before the end\n}\n";
+  auto values = [](const std::string& text) {
+    std::vector<double> out;
+    auto doc = ParseText(text);
+    EXPECT_TRUE(doc);
+    if (!doc) return out;
+    const XDataObject* mesh = doc->FindByName("M");
+    EXPECT_NE(mesh, nullptr);
+    if (mesh == nullptr) return out;
+    gfxx::XValueReader r(*mesh);
+    double v;
+    while (r.Number(&v)) out.push_back(v);
+    EXPECT_TRUE(r.AtEnd());
+    return out;
+  };
+  const std::vector<double> want = values(plain);
+  EXPECT_EQ(want.size(), 15u);
+  EXPECT_EQ(values(commented), want);
 }
 
 TEST(XFile, RefusesOtherFormatsAndBrokenText) {

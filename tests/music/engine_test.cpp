@@ -537,6 +537,26 @@ TEST_F(Conversion, UnloadReleaseAndOtherRatesDoNotWaitForARunningConversion) {
   conversion.Open();
 }
 
+// The worker ends when it has nothing left to convert; a sound downloaded after that is
+// converted on a worker again, not left for its play to make.
+TEST_F(Conversion, ASoundDownloadedAfterTheWorkerEndedIsConvertedOffThePlayingThread) {
+  const Bytes first = Marked(22050), second = Marked(11025);
+  music::Segment* a = Load(first);
+  ASSERT_TRUE(conversion.WaitEntered());
+  conversion.Open();
+  Play(a);
+  ExpectMixOf(Render(0.12), Converted(first, kRate));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker has ended
+  conversion.Arm();
+  music::Segment* b = Load(second);
+  ASSERT_TRUE(conversion.WaitEntered());
+  EXPECT_NE(conversion.ranOn, std::this_thread::get_id());
+  std::thread opener = OpenSoon();
+  Play(b);
+  opener.join();
+  ExpectMixOf(Render(0.12), Converted(second, kRate));
+}
+
 TEST_F(Conversion, ProcessEndsCleanlyWhileAConversionRuns) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -170,6 +170,45 @@ TEST(MidiReader, ReadsRmidAndTimeCodeFiles) {
   EXPECT_DOUBLE_EQ(song.LengthSeconds(), 1.0);
 }
 
+// Chunks of other kinds before, between and after the tracks, and before an RMID file's data,
+// odd-sized: skipped, the song the same as without them.
+TEST(MidiReader, SkipsOtherChunksAroundTheTracks) {
+  const Bytes conductor = Track({{0, TempoEvent(500000)}, {960, TempoEvent(1000000)}});
+  const Bytes notes = Track({{0, {0x90, 60, 100}}, {480, {64, 100}}, {480, {0x80, 60, 0}}});
+  const Bytes plain = Smf(1, 480, {conductor, notes});
+  const Bytes other = {'X', 'F', 'I', 'H', 0, 0, 0, 3, 1, 2, 3};
+  Bytes spaced = plain;
+  spaced.insert(spaced.end(), other.begin(), other.end());
+  spaced.insert(spaced.begin() + std::ptrdiff_t(14 + 8 + conductor.size()), other.begin(), other.end());
+  spaced.insert(spaced.begin() + 14, other.begin(), other.end());
+  Bytes rmid;
+  PutTag(rmid, "RIFF");
+  Put32(rmid, std::uint32_t(4 + 8 + 3 + 1 + 8 + plain.size()));
+  PutTag(rmid, "RMID");
+  PutTag(rmid, "LIST");
+  Put32(rmid, 3);
+  rmid.insert(rmid.end(), {'a', 'b', 'c', 0});
+  PutTag(rmid, "data");
+  Put32(rmid, std::uint32_t(plain.size()));
+  rmid.insert(rmid.end(), plain.begin(), plain.end());
+
+  music::MidiSong want;
+  std::string why;
+  ASSERT_TRUE(music::ReadMidi(plain.data(), plain.size(), &want, &why)) << why;
+  for (const Bytes* file : {&spaced, &rmid}) {
+    SCOPED_TRACE(file == &rmid ? "RMID" : "SMF");
+    music::MidiSong song;
+    ASSERT_TRUE(music::ReadMidi(file->data(), file->size(), &song, &why)) << why;
+    ASSERT_EQ(song.events.size(), want.events.size());
+    for (std::size_t i = 0; i < song.events.size(); ++i) {
+      EXPECT_EQ(song.events[i].tick, want.events[i].tick);
+      EXPECT_EQ(song.events[i].status, want.events[i].status);
+      EXPECT_EQ(song.events[i].data1, want.events[i].data1);
+    }
+    EXPECT_DOUBLE_EQ(song.LengthSeconds(), want.LengthSeconds());
+  }
+}
+
 TEST(MidiReader, KeepsRunningStatusAcrossMetaAndSysExAndSkipsRealTimeBytes) {
   struct Case {
     const char* name;
@@ -182,6 +221,7 @@ TEST(MidiReader, KeepsRunningStatusAcrossMetaAndSysExAndSkipsRealTimeBytes) {
       {"across a system exclusive", Track({{0, {0x90, 60, 100}}, {10, sysex}, {10, {62, 90}}})},
       {"real-time event", Track({{0, {0x90, 60, 100}}, {10, {0xF8}}, {10, {62, 90}}})},
       {"real-time bytes inside an event", Track({{0, {0x90, 60, 100}}, {20, {62, 0xFE, 0xFA, 90}}})},
+      {"a real-time byte after the status", Track({{0, {0x90, 60, 100}}, {20, {0x90, 0xF8, 62, 90}}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,11 +50,7 @@ for mode in "full screen" window; do
   [ "$above" -gt "$below" ] || fail "$mode: raising the game buried the dialog: $(stacking | tr '\n' ' ')"
 
   xdotool key Escape
-  for _ in $(seq 1 40); do
-    [ -z "$(window_named "Select Device")" ] && break
-    sleep 0.05
-  done
-  [ -z "$(window_named "Select Device")" ] || fail "$mode: Escape did not close the dialog"
+  wait_gone "Select Device" 2 || fail "$mode: Escape did not close the dialog"
   wait_active "$main" || fail "$mode: the game did not get the focus back (active $(active))"
   echo "desktop: $mode: the dialog opened above the game window and gave the focus back"
 

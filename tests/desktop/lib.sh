@@ -100,6 +100,15 @@ wait_window() {
   return 1
 }
 
+# Waits up to $2 seconds for no window titled exactly $1 to be left.
+wait_gone() {
+  for _ in $(seq 1 $(( $2 * 20 ))); do
+    [ -z "$(window_named "$1")" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Under a window manager: client windows bottom to top, and the focused one; decimal ids.
 stacking() {
   xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g' |

@@ -382,6 +382,12 @@ TEST_F(UnchangedFrame, AResetOrAWindowEventShowsTheNextFrameAgain) {
   EXPECT_EQ(after.swaps, before.swaps + 1);
   Frame(s);
   EXPECT_EQ(Count().swaps, after.swaps);
+  // Exposed while nothing is drawn, as a paused program repaints: the picture held goes again.
+  SDL_PushEvent(&e);
+  SDL_FlushEvent(SDL_WINDOWEVENT);
+  ASSERT_EQ(dev->Present(), gfx::kOk);
+  EXPECT_EQ(Count().swaps, after.swaps + 1);
+  EXPECT_EQ(Count().framesDrawn, after.framesDrawn);
 
   // Reset to a new back buffer: the first frame after it is drawn, even one that leaves the
   // state as a reset does.

@@ -5,7 +5,7 @@
 # usage: box_owner.sh <quarvend> <run folder> <scratch folder>
 set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 
 caption="Vendrasco: Quarvend"
 # Windows titled $caption, decimal ids; the game's is the one with the program's class.

@@ -6,7 +6,7 @@
 # usage: dialog_owner.sh <quarvend> <run folder> <scratch folder>
 set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 
 # Waits up to two seconds for window $1 to have the focus.
 wait_active() {

@@ -5,7 +5,7 @@
 # usage: dialog_paint.sh <quarvend> <run folder> <scratch folder>
 set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 
 caption="Vendrasco: Quarvend"
 # The game window's pixels as the screen shows them, into file $1.

@@ -5,7 +5,7 @@
 # usage: gfx_window.sh <test_gfx> <scratch folder>
 set -u
 tests=$(realpath "$1") work=$2
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 
 start_x wm
 cd "$work" || fail "no scratch folder"

@@ -7,7 +7,7 @@
 # usage: launcher_start.sh <quarvend> <run folder> <scratch folder> <frame checker>
 set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3 checker=$(realpath "$4")
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 
 # Intro, title, then the main menu once the title's fade has run on into it and two dumps a
 # second apart agree; its frame in $work/$1.xwd; then Alt+X and the exit code in
@@ -17,19 +17,17 @@ play_to_menu() {
   win=$found
   xdotool mousemove 0 0
   for key in space space; do
-    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-    sleep 0.3
-    xdotool key --clearmodifiers "$key"
+    press "$key"
     sleep 1
   done
   sleep 4
-  xwd -silent -id "$win" > "$work/$1.xwd" || fail "$1: xwd failed"
+  dump "$work/$1.xwd"
   settled=""
   for _ in $(seq 1 20); do
     sleep 1
-    kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "$1: the game ended early"; }
+    still_running "$1: the game ended early"
     mv "$work/$1.xwd" "$work/$1.before.xwd"
-    xwd -silent -id "$win" > "$work/$1.xwd" || fail "$1: xwd failed"
+    dump "$work/$1.xwd"
     if "$checker" "$work/$1.xwd" 800 600 "$work/$1.before.xwd" > /dev/null 2>&1; then
       settled=yes
       break
@@ -37,9 +35,7 @@ play_to_menu() {
   done
   [ -n "$settled" ] || fail "$1: the frame never settled"
   "$checker" "$work/$1.xwd" 800 600 || fail "$1: no drawn frame"
-  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-  sleep 0.3
-  xdotool key --clearmodifiers alt+x
+  press alt+x
   wait_end "$game_pid" 10 || fail "$1: Alt+X did not end the game"
   game_pid=""
 }

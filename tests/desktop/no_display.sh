@@ -3,7 +3,7 @@
 # usage: no_display.sh <quarvend> <run folder> <scratch folder>
 set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 make_run_folder
 before=$(folder_digest)
 

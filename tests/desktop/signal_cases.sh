@@ -6,7 +6,7 @@
 # usage: signal_cases.sh <quarvend> <run folder> <scratch folder>
 set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 
 signal_number() { case $1 in INT) echo 2 ;; TERM) echo 15 ;; esac; }
 
@@ -28,7 +28,7 @@ wait_handlers() {
   for _ in $(seq 1 $(( $2 * 50 ))); do
     if has_signal "$game_pid" SigCgt "$1" 2>/dev/null; then
       sleep 2
-      kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "the game ended on its own"; }
+      still_running "the game ended on its own"
       return 0
     fi
     kill -0 "$game_pid" 2>/dev/null || break

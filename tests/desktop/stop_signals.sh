@@ -5,7 +5,7 @@
 # usage: stop_signals.sh <quarvend> <run folder> <scratch folder>
 set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../common/x11.sh"
 
 for sig in TERM INT; do
   make_run_folder
@@ -15,7 +15,7 @@ for sig in TERM INT; do
     "$exe" > "$work/game.log" 2>&1 &
   game_pid=$!
   sleep 2.5
-  kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "the game ended on its own"; }
+  still_running "the game ended on its own"
   kill -"$sig" "$game_pid"
   wait_end "$game_pid" 1 || fail "SIG$sig on the intro: still running after a second"
   game_pid=""

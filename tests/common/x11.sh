@@ -1,8 +1,9 @@
-# Shared by the desktop tests: a scratch run folder, an X server of the test's own, waits.
-# Sourced with `exe`, `game` and `work` set.
+# Shared by the tests that run the real game: a scratch run folder, an X server of the test's
+# own, the game window's keys and pictures, waits. Sourced with `exe`, `game` and `work` set;
+# `tag` starts the messages of fail (desktop when unset).
 
 fail() {
-  echo "desktop: $*" >&2
+  echo "${tag:-desktop}: $*" >&2
   exit 1
 }
 
@@ -41,6 +42,13 @@ wait_end() {
   wait "$pid"
   ended_status=$?
   return 0
+}
+
+# Fails with message $1 and the game's log once the game in $game_pid has ended.
+still_running() {
+  kill -0 "$game_pid" 2>/dev/null && return 0
+  cat "$work/game.log" >&2
+  fail "$1"
 }
 
 # An X server on a display nobody else uses; DISPLAY names it. With "wm", openbox as well.
@@ -98,6 +106,20 @@ wait_window() {
     sleep 0.05
   done
   return 1
+}
+
+# The window in $win gets the focus; then key $1, pressed as a user would; or its picture as
+# the screen shows it, into file $1.
+focus() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+}
+press() {
+  focus
+  sleep 0.3
+  xdotool key --clearmodifiers "$1"
+}
+dump() {
+  xwd -silent -id "$win" > "$1" || fail "xwd failed: $1"
 }
 
 # Waits up to $2 seconds for no window titled exactly $1 to be left.

@@ -7,107 +7,69 @@
 # screen with the one of Alt+Enter, opens the dialog again (back in the window), cancels it
 # and compares the window with the first menu dump; then closes the game with Alt+X.
 # usage: run_smoke.sh <quarvend> <run folder> <frame checker> <scratch folder>
-set -eu
-exe=$(realpath "$1")
-game=$(realpath "$2")
-checker=$(realpath "$3")
-work=$4
+set -u
+exe=$(realpath "$1") game=$(realpath "$2") checker=$(realpath "$3") work=$4 tag=smoke
+. "$(dirname "$0")/../common/x11.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-cp -R "$game"/. "$work"/
-mkdir -p "$work/dat"
-: > "$work/dat/window.dat"
-cd "$work"
-
-exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-  exe=$1 checker=$2
-  # A real X11 window, whatever driver the headless test run asked for.
-  export SDL_VIDEODRIVER=x11
-  openbox --sm-disable > openbox.log 2>&1 &
-  wm=$!
-  for i in $(seq 1 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-  done
-  "$exe" > game.log 2>&1 &
-  pid=$!
-  win=""
-  for i in $(seq 1 400); do
-    win=$(xdotool search --name "^Vendrasco: Quarvend$" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    if ! kill -0 $pid 2>/dev/null; then
-      echo "smoke: the game ended before its window appeared"; cat game.log; exit 91
-    fi
-    sleep 0.1
-  done
-  if [ -z "$win" ]; then echo "smoke: no game window"; kill $pid; exit 92; fi
-  trap "kill $wm 2>/dev/null" EXIT
-  sleep 4
-  if ! kill -0 $pid 2>/dev/null; then echo "smoke: the game ended early"; cat game.log; exit 93; fi
-  xwd -silent -id "$win" > frame.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
-  "$checker" frame.xwd 800 600 || { kill $pid; exit 95; }
-  press() {
-    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-    sleep 0.3
-    xdotool key --clearmodifiers "$1"
-  }
-  # Out of the way of the buttons, in a window and in full screen alike.
-  xdotool mousemove 0 0
-  # Intro, then title; its fade runs on into the menu for five seconds.
-  press space
+# Select Device, its window in $box.
+dialog() {
+  press ctrl+F2
+  wait_window "Select Device" 10 || fail "Ctrl+F2 opened no dialog"
+  box=$found
   sleep 1
-  press space
-  sleep 6
-  xwd -silent -id "$win" > menu.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
-  "$checker" menu.xwd 800 600 || { kill $pid; exit 95; }
-  press alt+Return
-  sleep 2
-  xwd -silent -id "$win" > full.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
-  "$checker" full.xwd 800 600 || { kill $pid; exit 95; }
-  press alt+Return
-  sleep 2
-  if ! kill -0 $pid 2>/dev/null; then echo "smoke: the game ended on Alt+Enter"; cat game.log; exit 97; fi
-  xwd -silent -id "$win" > menu_again.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
-  "$checker" menu_again.xwd 800 600 menu.xwd || {
-    echo "smoke: the main menu changed across Alt+Enter twice"; kill $pid; exit 98; }
-  # Select Device: "Fullscreen mode", OK; the device is made again.
-  dialog() {
-    press ctrl+F2
-    box=""
-    for i in $(seq 1 100); do
-      box=$(xdotool search --name "^Select Device$" 2>/dev/null | head -n 1 || true)
-      [ -n "$box" ] && break
-      sleep 0.1
-    done
-    if [ -z "$box" ]; then echo "smoke: Ctrl+F2 opened no dialog"; kill $pid; exit 99; fi
-    sleep 1
-  }
-  dialog
-  xdotool mousemove --window "$box" 26 150 click 1
-  sleep 0.5
-  xdotool mousemove 0 0
-  xdotool key Return
-  sleep 3
-  if ! kill -0 $pid 2>/dev/null; then echo "smoke: the game ended on the new device"; cat game.log; exit 97; fi
-  xwd -silent -id "$win" > full_again.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
-  "$checker" full_again.xwd 800 600 full.xwd || {
-    echo "smoke: the full-screen menu on a new device differs from Alt+Enter'"'"'s"; kill $pid; exit 98; }
-  # The dialog again: it runs over the window; cancelled, the window stays.
-  dialog
-  xdotool key Escape
-  sleep 2
-  xwd -silent -id "$win" > menu_after.xwd || { echo "smoke: xwd failed"; kill $pid; exit 94; }
-  "$checker" menu_after.xwd 800 600 menu.xwd || {
-    echo "smoke: the main menu changed after a new device"; kill $pid; exit 98; }
-  press alt+x
-  for i in $(seq 1 100); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 $pid 2>/dev/null; then echo "smoke: Alt+X did not close the game"; kill $pid; exit 96; fi
-  wait $pid
-  code=$?
-  echo "smoke: exit code $code"
-  exit $code
-' smoke "$exe" "$checker"
+}
+
+start_x wm
+make_run_folder
+# A real X11 window, whatever driver the headless test run asked for.
+SDL_VIDEODRIVER=x11 "$exe" > "$work/game.log" 2>&1 &
+game_pid=$!
+wait_window "Vendrasco: Quarvend" 40 ||
+  { still_running "the game ended before its window appeared"; fail "no game window"; }
+win=$found
+sleep 4
+still_running "the game ended early"
+dump "$work/frame.xwd"
+"$checker" "$work/frame.xwd" 800 600 || fail "no drawn frame"
+# Out of the way of the buttons, in a window and in full screen alike.
+xdotool mousemove 0 0
+# Intro, then title; its fade runs on into the menu for five seconds.
+press space
+sleep 1
+press space
+sleep 6
+dump "$work/menu.xwd"
+"$checker" "$work/menu.xwd" 800 600 || fail "no drawn menu"
+press alt+Return
+sleep 2
+dump "$work/full.xwd"
+"$checker" "$work/full.xwd" 800 600 || fail "no drawn full screen"
+press alt+Return
+sleep 2
+still_running "the game ended on Alt+Enter"
+dump "$work/menu_again.xwd"
+"$checker" "$work/menu_again.xwd" 800 600 "$work/menu.xwd" ||
+  fail "the main menu changed across Alt+Enter twice"
+# Select Device: "Fullscreen mode", OK; the device is made again.
+dialog
+xdotool mousemove --window "$box" 26 150 click 1
+sleep 0.5
+xdotool mousemove 0 0
+xdotool key Return
+sleep 3
+still_running "the game ended on the new device"
+dump "$work/full_again.xwd"
+"$checker" "$work/full_again.xwd" 800 600 "$work/full.xwd" ||
+  fail "the full-screen menu on a new device differs from Alt+Enter's"
+# The dialog again: it runs over the window; cancelled, the window stays.
+dialog
+xdotool key Escape
+sleep 2
+dump "$work/menu_after.xwd"
+"$checker" "$work/menu_after.xwd" 800 600 "$work/menu.xwd" ||
+  fail "the main menu changed after a new device"
+press alt+x
+wait_end "$game_pid" 10 || fail "Alt+X did not close the game"
+game_pid=""
+echo "smoke: exit code $ended_status"
+exit "$ended_status"

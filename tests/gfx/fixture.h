@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/gfx.h"
+#include "platform/gfxx/gfxx.h"
 
 namespace gfxtest {
 
@@ -99,6 +101,19 @@ class DeviceTest : public ::testing::Test {
         static_cast<std::uint32_t*>(r.bits)[y * (r.pitch / 4) + x] = argb[y * w + x];
     EXPECT_EQ(t->UnlockRect(0), gfx::kOk);
     return t;
+  }
+
+  // Assembles vertex shader `source` and creates it for declaration `decl`; its handle in
+  // *handle.
+  void MakeShader(std::string_view source, const std::uint32_t* decl, std::uint32_t* handle) {
+    gfxx::Buffer* code = nullptr;
+    ASSERT_EQ(gfxx::AssembleVertexShader(source.data(), source.size(), 0, nullptr, &code, nullptr),
+              gfx::kOk);
+    const gfx::Result made =
+        dev->CreateVertexShader(decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()),
+                                handle, 0);
+    code->Release();
+    ASSERT_EQ(made, gfx::kOk);
   }
 
   gfx::Device* dev = nullptr;

@@ -70,16 +70,7 @@ TEST_F(Fog, TableFogUnderAVertexShaderMeasuresThePositionsW) {
   const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3),
                                 gfx::DeclEnd()};
   std::uint32_t shaders[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    gfxx::Buffer* code = nullptr;
-    ASSERT_EQ(gfxx::AssembleVertexShader(sources[k].data(), sources[k].size(), 0, nullptr, &code,
-                                         nullptr),
-              gfx::kOk);
-    ASSERT_EQ(dev->CreateVertexShader(
-                  decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()), &shaders[k], 0),
-              gfx::kOk);
-    code->Release();
-  }
+  for (int k = 0; k < 2; ++k) ASSERT_NO_FATAL_FAILURE(MakeShader(sources[k], decl, &shaders[k]));
   // The eye at the origin looking down +z: w is the eye depth.
   gfx::Matrix proj, t;
   gfxx::MatrixPerspectiveFovLH(&proj, 3.14159265f / 2, 1.0f, 0.5f, 100.0f);

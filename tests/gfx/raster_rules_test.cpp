@@ -135,16 +135,9 @@ class FillRule : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    const char source[] = "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\n";
-    gfxx::Buffer* code = nullptr;
-    ASSERT_EQ(gfxx::AssembleVertexShader(source, sizeof source - 1, 0, nullptr, &code, nullptr),
-              gfx::kOk);
     const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3),
                                   gfx::DeclEnd()};
-    ASSERT_EQ(dev->CreateVertexShader(
-                  decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()), &shader_, 0),
-              gfx::kOk);
-    code->Release();
+    MakeShader("vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\n", decl, &shader_);
   }
   void TearDown() override {
     if (dev) {

@@ -221,17 +221,11 @@ TEST_F(Transformed, ShaderReadsTwoStreamsAndWritesTextureCoordinatesAndFog) {
       "mov oT0, v3\n"
       "mov oD0, c1\n"
       "mov oFog, c0.x\n";
-  gfxx::Buffer* code = nullptr;
-  ASSERT_EQ(gfxx::AssembleVertexShader(source, sizeof source - 1, 0, nullptr, &code, nullptr),
-            gfx::kOk);
   const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat3),
                                 gfx::DeclStream(1), gfx::DeclSkip(1),
                                 gfx::DeclReg(3, gfx::DeclFloat2), gfx::DeclEnd()};
   std::uint32_t handle = 0;
-  ASSERT_EQ(dev->CreateVertexShader(decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()),
-                                    &handle, 0),
-            gfx::kOk);
-  code->Release();
+  ASSERT_NO_FATAL_FAILURE(MakeShader(source, decl, &handle));
   // Clip-space positions covering the left half of the target; u runs 0..1 left to right.
   const float pos[12] = {-1, 1, 0.5f, 0, 1, 0.5f, -1, -1, 0.5f, 0, -1, 0.5f};
   const float uv[12] = {9, 0, 0, 9, 1, 0, 9, 0, 1, 9, 1, 1};  // a skipped float, then u, v
@@ -282,17 +276,10 @@ namespace {
 using namespace gfxtest;
 
 TEST_F(Transformed, ShaderWhoseDeclarationHasNoV0StillDraws) {
-  const char source[] = "vs.1.1\nmov oPos, v2\nmov oD0, c0\n";
-  gfxx::Buffer* code = nullptr;
-  ASSERT_EQ(gfxx::AssembleVertexShader(source, sizeof source - 1, 0, nullptr, &code, nullptr),
-            gfx::kOk);
   const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(2, gfx::DeclFloat3),
                                 gfx::DeclEnd()};
   std::uint32_t handle = 0;
-  ASSERT_EQ(dev->CreateVertexShader(decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()),
-                                    &handle, 0),
-            gfx::kOk);
-  code->Release();
+  ASSERT_NO_FATAL_FAILURE(MakeShader("vs.1.1\nmov oPos, v2\nmov oD0, c0\n", decl, &handle));
   const float tri[9] = {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f};
   const float red[4] = {1, 0, 0, 1};
   Begin();

@@ -8,7 +8,6 @@
 
 #include "fixture.h"
 #include "platform/gfx/gl_device.h"
-#include "platform/gfxx/gfxx.h"
 
 namespace {
 
@@ -42,16 +41,9 @@ class UnchangedFrame : public DeviceTest {
     std::vector<std::uint32_t> texels(16);
     for (std::uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 0x0F0F0F);
     texture_ = MakeTexture(4, 4, texels);
-    const char source[] = "vs.1.1\nmov oPos, v0\nmov oD0, c4\n";
-    gfxx::Buffer* code = nullptr;
-    ASSERT_EQ(gfxx::AssembleVertexShader(source, sizeof source - 1, 0, nullptr, &code, nullptr),
-              gfx::kOk);
     const std::uint32_t decl[] = {gfx::DeclStream(0), gfx::DeclReg(0, gfx::DeclFloat4),
                                   gfx::DeclEnd()};
-    ASSERT_EQ(dev->CreateVertexShader(
-                  decl, static_cast<const std::uint32_t*>(code->GetBufferPointer()), &shader_, 0),
-              gfx::kOk);
-    code->Release();
+    MakeShader("vs.1.1\nmov oPos, v0\nmov oD0, c4\n", decl, &shader_);
   }
   void TearDown() override {
     if (dev) {

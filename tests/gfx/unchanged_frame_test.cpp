@@ -286,6 +286,11 @@ TEST_F(UnchangedFrame, TexturesWrittenOrReleasedInAWaitingFrameKeepWhatWasDrawnW
     dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, a, sizeof a[0]);
     dev->SetTexture(0, nullptr);
   };
+  auto shown = [&] {
+    draw();
+    End();
+    ASSERT_EQ(dev->Present(), gfx::kOk);
+  };
   auto check = [&](std::uint32_t left, std::uint32_t right) {
     const auto px = Read();
     EXPECT_EQ(At(px, 32, 32), left);
@@ -293,11 +298,7 @@ TEST_F(UnchangedFrame, TexturesWrittenOrReleasedInAWaitingFrameKeepWhatWasDrawnW
   };
   // Released: the frame is drawn before the texture goes.
   red = MakeTexture(1, 1, {0xFFFF0000u});
-  for (int i = 0; i < 4; ++i) {
-    draw();
-    End();
-    ASSERT_EQ(dev->Present(), gfx::kOk);
-  }
+  for (int i = 0; i < 4; ++i) shown();
   draw();
   EXPECT_EQ(red->Release(), 0u);
   Untextured();
@@ -308,11 +309,7 @@ TEST_F(UnchangedFrame, TexturesWrittenOrReleasedInAWaitingFrameKeepWhatWasDrawnW
   dev->SetTextureStageState(0, StageState::ColorArg1, gfx::TaTexture);
   // Written: the draws before the lock keep the old texel; the next frame has the new one.
   red = MakeTexture(1, 1, {0xFFFF0000u});
-  for (int i = 0; i < 4; ++i) {
-    draw();
-    End();
-    ASSERT_EQ(dev->Present(), gfx::kOk);
-  }
+  for (int i = 0; i < 4; ++i) shown();
   draw();
   gfx::LockedRect r;
   ASSERT_EQ(blue->LockRect(0, &r, nullptr, 0), gfx::kOk);
@@ -321,9 +318,7 @@ TEST_F(UnchangedFrame, TexturesWrittenOrReleasedInAWaitingFrameKeepWhatWasDrawnW
   End();
   ASSERT_EQ(dev->Present(), gfx::kOk);
   check(0xFF0000u, 0x0000FFu);
-  draw();
-  End();
-  ASSERT_EQ(dev->Present(), gfx::kOk);
+  shown();
   check(0xFF0000u, 0x00FF00u);
   red->Release();
   blue->Release();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../common/jpeg_file.h"
+#include "../../common/reference_window.h"
 
 namespace {
 
@@ -67,28 +68,11 @@ void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, 
 }  // namespace
 
 int main(int, char**) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
-  SDL_Window* window = SDL_CreateWindow("menu reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                        kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  if (window == nullptr) return 1;
-  SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (context == nullptr) return 1;
-  SDL_GL_SetSwapInterval(0);
-
-  GLuint fbo = 0, depth = 0;
-  const GLuint colour = Texture(GL_RGB8, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 1;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  if (!OpenReferenceWindow("menu reference", kWidth, kHeight, 0, &window, &context)) return 1;
+  GLuint fbo = 0, colour = 0;
+  if (!MakeBackBuffer(kWidth, kHeight, &fbo, &colour)) return 1;
 
   int pw = 0, ph = 0;
   const GLuint background = JpegTexture("interface/plain.jpg", &pw, &ph);

@@ -2,6 +2,9 @@
 # own, the game window's keys and pictures, waits. Sourced with `exe`, `game` and `work` set;
 # `tag` starts the messages of fail (desktop when unset).
 
+# Absolute, since make_run_folder leaves the current folder.
+work=$(realpath -m "$work")
+
 fail() {
   echo "${tag:-desktop}: $*" >&2
   exit 1

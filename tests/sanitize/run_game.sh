@@ -6,37 +6,24 @@
 # lies in the program's own sources.
 # usage: run_game.sh <quarvend> <run folder> <scratch folder> [seconds]
 set -u
-exe=$(realpath "$1") game=$(realpath "$2") work=$3 seconds=${4:-30}
-rm -rf "$work"
-mkdir -p "$work"
-cp -R "$game" "$work/run"
-mkdir -p "$work/run/dat"
-: > "$work/run/dat/window.dat"
+exe=$(realpath "$1") game=$(realpath "$2") work=$3 seconds=${4:-30} tag="sanitized game"
+. "$(dirname "$0")/../common/x11.sh"
+make_run_folder
 log="$work/game.log"
-(cd "$work/run" && exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QUARVEND_DEBUG=1 \
-   LSAN_OPTIONS="${LSAN_OPTIONS:-}:exitcode=0" "$exe") > "$log" 2>&1 &
-pid=$!
+env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy QUARVEND_DEBUG=1 \
+  LSAN_OPTIONS="${LSAN_OPTIONS:-}:exitcode=0" "$exe" > "$log" 2>&1 &
+game_pid=$!
 sleep "$seconds"
-if ! kill -0 "$pid" 2>/dev/null; then
-  wait "$pid"
+if ! kill -0 "$game_pid" 2>/dev/null; then
+  wait "$game_pid"
   echo "sanitized game: ended by itself ($?) within $seconds s; the end of $log:" >&2
   tail -n 40 "$log" >&2
   exit 1
 fi
-kill -TERM "$pid"
-waited=0
-while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 200 ]; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill -KILL "$pid"
-  wait "$pid" 2>/dev/null
-  echo "sanitized game: still running 20 s after SIGTERM" >&2
-  exit 1
-fi
-wait "$pid"
-code=$?
+kill -TERM "$game_pid"
+wait_end "$game_pid" 20 || fail "still running 20 s after SIGTERM"
+game_pid=""
+code=$ended_status
 # Leak records that reach the program's own sources.
 own_leaks=$(awk '/^(Direct|Indirect) leak/ { if (own) n++; own = 0; inleak = 1; next }
                  inleak && /\/src\// { own = 1 }

@@ -21,14 +21,6 @@ class MenuTest : public screenstest::ScreensTest {
     while (os::PeekMessage(&m, true)) {
     }
   }
-
-  static bool ClosePosted() {
-    os::Message m;
-    bool found = false;
-    while (os::PeekMessage(&m, true))
-      if (m.message == os::WM_CLOSE) found = true;
-    return found;
-  }
 };
 
 TEST_F(MenuTest, BuildsTheFourButtons) {

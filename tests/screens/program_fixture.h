@@ -27,6 +27,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
 #include "scene/shadow_volume.h"
+#include "screen_input.h"
 
 namespace programtest {
 
@@ -45,7 +46,7 @@ inline const ClockSources FakeClock = {FakeFrequency, FakeCounter, FakeMilliseco
 inline std::vector<std::string> Boxes;
 inline void RecordBox(const char* text, const char*, os::MessageBoxIcon) { Boxes.emplace_back(text); }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test, protected screenstest::ScreenInput {
  protected:
   static void SetUpTestSuite() {
     ClearTextResources();
@@ -155,25 +156,6 @@ class ProgramTest : public ::testing::Test {
   }
   static void AltEnter() {
     os::SendMessage(Application.mainWindow, os::WM_COMMAND, AppCommandToggleFullscreen, 0);
-  }
-
-  // The mouse over the middle of the slot, then the message to the screen.
-  static void Send(std::int32_t slot, std::uint32_t message) {
-    const Sprite* s = Application.sprites[slot];
-    MouseX = (s->bounds.left + s->bounds.right) / 2;
-    MouseY = (s->bounds.top + s->bounds.bottom) / 2;
-    ScreenInputCallback(static_cast<std::int32_t>(message));
-  }
-  static void Click(std::int32_t slot) {
-    Send(slot, os::WM_LBUTTONDOWN);
-    Send(slot, os::WM_LBUTTONUP);
-  }
-  static bool ClosePosted() {
-    os::Message m;
-    bool found = false;
-    while (os::PeekMessage(&m, true))
-      if (m.message == os::WM_CLOSE) found = true;
-    return found;
   }
 
   std::filesystem::path home_;

@@ -16,6 +16,7 @@
 #include "overlay/overlay_fixture.h"
 #include "overlay/sprite.h"
 #include "platform/os/os.h"
+#include "screen_input.h"
 
 namespace screenstest {
 
@@ -42,7 +43,7 @@ inline void CopyFromGame(const std::string& name) {
   WriteFile(name, ReadWholeFile(std::string(QUARVEND_GAME_DIR) + "/" + path));
 }
 
-class ScreensTest : public overlaytest::OverlayTest {
+class ScreensTest : public overlaytest::OverlayTest, protected ScreenInput {
  protected:
   static void SetUpTestSuite() {
     ClearTextResources();
@@ -68,22 +69,6 @@ class ScreensTest : public overlaytest::OverlayTest {
     OverlayTest::TearDown();
   }
 
-  // The mouse over the middle of a slot's sprite, then the message to the screen.
-  static void Send(std::int32_t slot, std::uint32_t message) {
-    const Sprite* s = Application.sprites[slot];
-    MouseX = (s->bounds.left + s->bounds.right) / 2;
-    MouseY = (s->bounds.top + s->bounds.bottom) / 2;
-    ScreenInputCallback(static_cast<std::int32_t>(message));
-  }
-  static void SendAt(std::int32_t x, std::int32_t y, std::uint32_t message) {
-    MouseX = x;
-    MouseY = y;
-    ScreenInputCallback(static_cast<std::int32_t>(message));
-  }
-  static void Click(std::int32_t slot) {
-    Send(slot, os::WM_LBUTTONDOWN);
-    Send(slot, os::WM_LBUTTONUP);
-  }
   static std::string LabelText(std::int32_t slot) { return Application.sprites[slot]->text; }
 };
 

@@ -1,5 +1,5 @@
 // Test entry: each test process works in a scratch folder of its own, named after the
-// test it runs, so suites that write fixture files can run side by side under CTest.
+// tests it runs, so suites that write fixture files can run side by side under CTest.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,10 +23,15 @@ extern "C" int dlclose(void*) { return 0; }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const std::string filter = ::testing::GTEST_FLAG(filter);
-  if (!filter.empty() && filter != "*" && !::testing::GTEST_FLAG(list_tests)) {
-    std::string name;
-    for (char c : filter) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  if (!::testing::GTEST_FLAG(list_tests)) {
+    // A whole run gets a folder too, so one started by hand in the game's folder never
+    // touches the game's own files.
+    const std::string filter = ::testing::GTEST_FLAG(filter);
+    std::string name = "whole_run";
+    if (!filter.empty() && filter != "*") {
+      name.clear();
+      for (char c : filter) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
     const std::filesystem::path dir = std::filesystem::current_path() / "scratch" / name;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

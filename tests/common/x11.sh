@@ -111,6 +111,18 @@ wait_window() {
   return 1
 }
 
+# The game from the current folder in a real X11 window, with any NAME=value given added to
+# its environment; waits up to $1 seconds for its window. The process in $game_pid, the
+# window in $win, the output in $work/game.log.
+open_game() {
+  limit_s=$1
+  shift
+  env SDL_VIDEODRIVER=x11 "$@" "$exe" > "$work/game.log" 2>&1 &
+  game_pid=$!
+  wait_window "Vendrasco: Quarvend" "$limit_s" || { cat "$work/game.log" >&2; fail "no game window"; }
+  win=$found
+}
+
 # The window in $win gets the focus; then key $1, pressed as a user would; or its picture as
 # the screen shows it, into file $1.
 focus() {

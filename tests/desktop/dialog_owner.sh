@@ -26,10 +26,8 @@ start_x wm
 for mode in "full screen" window; do
   make_run_folder
   [ "$mode" = window ] || rm -f dat/window.dat
-  env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$exe" > "$work/game.log" 2>&1 &
-  game_pid=$!
-  wait_window "Vendrasco: Quarvend" 30 || { cat "$work/game.log" >&2; fail "no game window"; }
-  main=$found
+  open_game 30 SDL_AUDIODRIVER=dummy
+  main=$win
   sleep 2
   wait_active "$main" || fail "$mode: the game window never had the focus"
 

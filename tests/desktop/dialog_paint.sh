@@ -7,7 +7,6 @@ set -u
 exe=$(realpath "$1") game=$(realpath "$2") work=$3
 . "$(dirname "$0")/../common/x11.sh"
 
-caption="Vendrasco: Quarvend"
 # The game window's pixels as the screen shows them, into file $1.
 picture() {
   xwd -id "$main" -silent > "$1" 2>/dev/null
@@ -38,10 +37,8 @@ for mode in window "full screen"; do
   [ "$mode" = window ] || rm -f dat/window.dat
   # The pointer stays off the menu, so that no label is lit.
   xdotool mousemove 0 0
-  env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$exe" > "$work/game.log" 2>&1 &
-  game_pid=$!
-  wait_window "$caption" 30 || { cat "$work/game.log" >&2; fail "no game window"; }
-  main=$found
+  open_game 30 SDL_AUDIODRIVER=dummy
+  main=$win
   sleep 2
   xdotool windowfocus --sync "$main"
   # The logo gives way to the title, the title to the main menu.

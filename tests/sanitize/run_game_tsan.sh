@@ -17,10 +17,7 @@ click() { focus; xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; xdotool
 export TSAN_OPTIONS="suppressions=$here/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1"
 start_x
 make_run_folder
-SDL_VIDEODRIVER=x11 "$exe" > "$work/game.log" 2>&1 &
-game_pid=$!
-wait_window "Vendrasco: Quarvend" 60 || { cat "$work/game.log" >&2; fail "no game window"; }
-win=$found
+open_game 60
 sleep 4
 press space; sleep 1
 press space; sleep 7

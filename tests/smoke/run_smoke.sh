@@ -21,12 +21,7 @@ dialog() {
 
 start_x wm
 make_run_folder
-# A real X11 window, whatever driver the headless test run asked for.
-SDL_VIDEODRIVER=x11 "$exe" > "$work/game.log" 2>&1 &
-game_pid=$!
-wait_window "Vendrasco: Quarvend" 40 ||
-  { still_running "the game ended before its window appeared"; fail "no game window"; }
-win=$found
+open_game 40
 sleep 4
 still_running "the game ended early"
 dump "$work/frame.xwd"

@@ -22,11 +22,7 @@ same() {
 # A window manager, so that full screen covers the screen and windows stack.
 start_x wm
 make_run_folder
-SDL_VIDEODRIVER=x11 "$exe" > "$work/game.log" 2>&1 &
-game_pid=$!
-wait_window "Vendrasco: Quarvend" 40 ||
-  { still_running "the game ended before its window appeared"; fail "no game window"; }
-win=$found
+open_game 40
 sleep 3
 xdotool mousemove 0 0
 # Intro, then title; its fade runs on into the menu for five seconds.
